@@ -1,0 +1,29 @@
+#pragma once
+// The place record: one ZIP code expanded into the values behind the pasting
+// format tokens. Every field is cut to its capacity when it is filled.
+#include <cstddef>
+#include <string>
+
+namespace orvex {
+
+struct TZipInfo {
+  static constexpr std::size_t StateCapacity = 2;
+  static constexpr std::size_t LongStateCapacity = 25;
+  static constexpr std::size_t CountyCapacity = 25;
+  static constexpr std::size_t AreaCodeCapacity = 3;
+  static constexpr std::size_t ZipCapacity = 5;
+  static constexpr std::size_t CityCapacity = 25;
+  static constexpr std::size_t TimeZoneCapacity = 10;
+
+  std::string State;      // [STATE]
+  std::string LongState;  // [LONG STATE]
+  std::string County;     // [COUNTY]
+  std::string AreaCode;   // [AREA CODE]
+  std::string Zip;        // [ZIP]
+  std::string City;       // [CITY]
+  std::string TimeZone;   // [TIME ZONE]
+
+  bool operator==(const TZipInfo&) const = default;
+};
+
+}  // namespace orvex

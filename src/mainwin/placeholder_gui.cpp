@@ -1,0 +1,1 @@
+// The main window sources are added beside this file.

@@ -1,0 +1,1 @@
+// Recording doubles of the platform layer are added beside this file.

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libx11-dev libxtst-dev libatspi2.0-dev
   xvfb xauth xdotool x11-xkb-utils x11-utils dbus-x11 at-spi2-core
-  poppler-utils fonts-liberation
+  poppler-utils fonts-liberation x11-apps
 )
 
 missing=()

@@ -1,0 +1,85 @@
+#include "paste/format_language.h"
+
+#include <array>
+
+namespace orvex {
+
+namespace {
+
+struct ValueToken {
+  std::string_view text;
+  std::string TZipInfo::*field;
+};
+
+// Tested in this order; none is a prefix of another, so the order only
+// matters for matching the original behaviour exactly.
+constexpr std::array<ValueToken, 7> ValueTokens{{
+    {"[STATE]", &TZipInfo::State},
+    {"[CITY]", &TZipInfo::City},
+    {"[LONG STATE]", &TZipInfo::LongState},
+    {"[ZIP]", &TZipInfo::Zip},
+    {"[AREA CODE]", &TZipInfo::AreaCode},
+    {"[TIME ZONE]", &TZipInfo::TimeZone},
+    {"[COUNTY]", &TZipInfo::County},
+}};
+
+struct KeyToken {
+  std::string_view text;
+  std::string_view asText;
+  std::string_view asKeys;
+};
+
+constexpr char Marker(KeyMarker m) { return static_cast<char>(m); }
+constexpr char ReturnKey[] = {Marker(KeyMarkerReturn), 0};
+constexpr char BackTabKey[] = {Marker(KeyMarkerBackTab), 0};
+constexpr char LeftKey[] = {Marker(KeyMarkerLeftArrow), 0};
+constexpr char RightKey[] = {Marker(KeyMarkerRightArrow), 0};
+constexpr char DeleteKey[] = {Marker(KeyMarkerDelete), 0};
+
+constexpr std::array<KeyToken, 7> KeyTokens{{
+    {"<TAB>", "\t", "\t"},
+    {"<CR>", "\r\n", ReturnKey},
+    {"<BACKTAB>", "", BackTabKey},
+    {"<BACKSPACE>", "", "\b"},
+    {"<LEFT ARROW>", "", LeftKey},
+    {"<RIGHT ARROW>", "", RightKey},
+    {"<DEL CHAR>", "", DeleteKey},
+}};
+
+void Append(std::string& out, std::string_view piece) {
+  out.append(piece.substr(0, MaxFormatLength - out.size()));
+}
+
+}  // namespace
+
+std::string BuildOutString(std::string_view format, const TZipInfo& place, bool KeystrokeMode) {
+  std::string_view rest = format.substr(0, MaxFormatLength);
+  std::string out;
+  out.reserve(MaxFormatLength);
+  while (!rest.empty()) {
+    std::size_t consumed = 1;
+    std::string_view piece = rest.substr(0, 1);
+    if (rest.front() == '[') {
+      for (const ValueToken& t : ValueTokens) {
+        if (rest.starts_with(t.text)) {
+          consumed = t.text.size();
+          piece = place.*t.field;
+          break;
+        }
+      }
+    } else if (rest.front() == '<') {
+      for (const KeyToken& t : KeyTokens) {
+        if (rest.starts_with(t.text)) {
+          consumed = t.text.size();
+          piece = KeystrokeMode ? t.asKeys : t.asText;
+          break;
+        }
+      }
+    }
+    Append(out, piece);
+    rest.remove_prefix(consumed);
+  }
+  return out;
+}
+
+}  // namespace orvex

@@ -1,0 +1,151 @@
+#include "settings/time_zone.h"
+
+#include <chrono>
+#include <ctime>
+#include <tuple>
+
+namespace orvex {
+
+namespace {
+
+using namespace std::chrono;
+
+// The name texts of the zone numbers 1..24 of a place's time zone code.
+constexpr std::array<std::string_view, 25> ZoneNames{
+    "",
+    " (GMT -11:00)", " (GMT -10:00)", " (GMT -09:00)", " (PST)",
+    " (MST)",        " (CST)",        " (EST)",        " (GMT -04:00)",
+    " (GMT -03:00)", " (GMT -02:00)", " (GMT -01:00)", " (GMT)",
+    " (GMT +01:00)", " (GMT +02:00)", " (GMT +03:00)", " (GMT +04:00)",
+    " (GMT +05:00)", " (GMT +06:00)", " (GMT +07:00)", " (GMT +08:00)",
+    " (GMT +09:00)", " (GMT +10:00)", " (GMT +11:00)", " (GMT +12:00)",
+};
+constexpr std::string_view UnknownZoneName = " (Unknown)";
+
+// The n-th (1-based) given weekday of a month, or with n = 0 the last one.
+unsigned DayOfMonth(int year, unsigned month, weekday wd, unsigned n) {
+  if (n == 0) {
+    return unsigned(year_month_day(sys_days(year_month_weekday_last(
+                                       std::chrono::year(year), std::chrono::month(month),
+                                       weekday_last(wd))))
+                        .day());
+  }
+  return unsigned(year_month_day(sys_days(year_month_weekday(std::chrono::year(year),
+                                                             std::chrono::month(month),
+                                                             weekday_indexed(wd, n))))
+                      .day());
+}
+
+auto Key(const TLocalTime& t) {
+  return std::tie(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Millisecond);
+}
+
+}  // namespace
+
+const std::array<std::string_view, UserTimeZoneCount> UserTimeZoneNames{
+    " (GMT -12:00) Eniwotek, Kwajalein",
+    " (GMT -11:00) Midway Island Samoa",
+    " (GMT -10:00) Hawaii",
+    " (GMT -09:00) Alaska",
+    " (GMT -08:00) Pacific Standard Time",
+    " (GMT -07:00) Mountain Standard Time",
+    " (GMT -06:00) Central Standard Time",
+    " (GMT -05:00) Eastern Standard Time",
+    " (GMT -04:00) Atlantic Time",
+    " (GMT -03:00) Brasilia",
+    " (GMT -02:00) Mid-Atlantic",
+    " (GMT -01:00) Azores, Cape Verde Is.",
+    " (GMT) Greenwich Mean Time",
+    " (GMT +01:00) Paris",
+    " (GMT +02:00) Eastern Europe",
+    " (GMT +03:00) Moscow",
+    " (GMT +04:00) Abu Dhabi",
+    " (GMT +05:00) Islamabad",
+    " (GMT +06:00) Almaty",
+    " (GMT +07:00) Bangkok",
+    " (GMT +08:00) Hong Kong",
+    " (GMT +09:00) Tokyo",
+    " (GMT +10:00) Brisbane",
+    " (GMT +11:00) Magadan",
+    " (GMT +12:00) Wellington",
+};
+
+TLocalTime LocalTimeOf(system_clock::time_point moment) {
+  const std::time_t seconds = system_clock::to_time_t(moment);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  auto ms = duration_cast<milliseconds>(moment.time_since_epoch()) % 1000;
+  if (ms.count() < 0) ms += milliseconds(1000);
+  return TLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                    tm.tm_min,         tm.tm_sec,     int(ms.count())};
+}
+
+TLocalTime LocalNow() { return LocalTimeOf(system_clock::now()); }
+
+bool IsDaylightSavingTime(const TLocalTime& moment) {
+  TLocalTime start{moment.Year, 0, 0, 2, 0, 0, 0};
+  TLocalTime end = start;
+  if (moment.Year >= 2007) {
+    start.Month = 3;
+    start.Day = int(DayOfMonth(moment.Year, 3, Sunday, 2));
+    end.Month = 11;
+    end.Day = int(DayOfMonth(moment.Year, 11, Sunday, 1));
+  } else {
+    start.Month = 4;
+    start.Day = int(DayOfMonth(moment.Year, 4, Sunday, 1));
+    end.Month = 10;
+    end.Day = int(DayOfMonth(moment.Year, 10, Sunday, 0));
+  }
+  return Key(start) < Key(moment) && Key(moment) < Key(end);
+}
+
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now,
+                   bool dstInEffect) {
+  const int zone = timeZoneCode & 127;
+  const bool placeDst = (timeZoneCode & 128) != 0;
+  if (zone == 0) return {};  // places without a zone (military mail) show nothing
+  const bool known = zone < int(ZoneNames.size());
+
+  std::string text;
+  if (settings.ShowTimeZone) text = known ? ZoneNames[zone] : UnknownZoneName;
+  if (settings.ShowCurrentTime && known) {
+    // Wide arithmetic: UserTimeZone comes from the file and may hold anything.
+    long long diff = static_cast<long long>(zone) - settings.UserTimeZone;
+    if (dstInEffect) {
+      if (settings.DaylightSavings) --diff;
+      if (placeDst) ++diff;
+    }
+    const long long hour = ((now.Hour + diff) % 24 + 24) % 24;
+    std::tm tm{};
+    tm.tm_hour = int(hour);
+    tm.tm_min = now.Minute;
+    tm.tm_sec = now.Second;
+    tm.tm_mday = 1;
+    tm.tm_year = 100;
+    char buffer[64];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%X", &tm);
+    text += ' ';
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now) {
+  return DoTime(timeZoneCode, settings, now, IsDaylightSavingTime(now));
+}
+
+void TTimeZoneDialogModel::Fill() {
+  Select(settings_.UserTimeZone);
+  daylight_ = settings_.DaylightSavings;
+}
+
+void TTimeZoneDialogModel::Select(int index) {
+  selected_ = (index >= 0 && index < UserTimeZoneCount) ? index : -1;
+}
+
+void TTimeZoneDialogModel::Ok() {
+  settings_.DaylightSavings = daylight_;
+  if (selected_ >= 0) settings_.UserTimeZone = selected_;
+}
+
+}  // namespace orvex

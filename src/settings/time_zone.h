@@ -1,0 +1,80 @@
+#pragma once
+// The user's own time zone, the daylight saving rule and the current-time
+// text that answer lines append for a place's time zone code. The clock is
+// always an argument, so that callers decide what "now" is and tests can fix it.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace orvex {
+
+// A moment on the computer's local clock, broken down. Month 1..12, Day 1..31.
+struct TLocalTime {
+  int Year = 2000;
+  int Month = 1;
+  int Day = 1;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int Millisecond = 0;
+
+  friend bool operator==(const TLocalTime&, const TLocalTime&) = default;
+};
+
+// The system clock's moment as local time (through the C library's time zone).
+TLocalTime LocalTimeOf(std::chrono::system_clock::time_point moment);
+TLocalTime LocalNow();
+
+// US daylight saving time, under the rule in force in the moment's year:
+// 1987-2006 from the first Sunday of April to the last Sunday of October,
+// from 2007 on from the second Sunday of March to the first Sunday of November,
+// each at 2:00. Both ends are exclusive.
+bool IsDaylightSavingTime(const TLocalTime& moment);
+
+constexpr int UserTimeZoneCount = 25;
+// The user zone list; entry t stands for UTC offset t - 12 hours.
+extern const std::array<std::string_view, UserTimeZoneCount> UserTimeZoneNames;
+
+// The text an answer line appends for a place with this time zone code
+// (bits 0-6 the zone number 1..24, bit 7 set when the place observes daylight
+// saving time): the zone's name when ShowTimeZone is on, then a blank and the
+// place's current time when ShowCurrentTime is on; empty when both are off.
+// Code 0 (no zone) gives the empty text; a zone number above 24 gives the name
+// " (Unknown)" and no time. The time uses the C library's LC_TIME long time
+// format ("%X"), without date or zone name.
+// dstInEffect: daylight saving time is in effect now (the main window works it
+// out with IsDaylightSavingTime when it is shown).
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now,
+                   bool dstInEffect);
+// The same, with dstInEffect = IsDaylightSavingTime(now).
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now);
+
+// The time zone dialog without its widgets: Fill on show, the user's changes
+// through Select/SetDaylight, then Ok or Cancel.
+class TTimeZoneDialogModel {
+ public:
+  explicit TTimeZoneDialogModel(TSettings& settings) : settings_(settings) {}
+
+  // Takes the current choice from the settings. The list's entries are
+  // UserTimeZoneNames in order.
+  void Fill();
+  // -1 when nothing is selected (a stored zone outside 0..24).
+  int SelectedIndex() const { return selected_; }
+  bool Daylight() const { return daylight_; }
+  void Select(int index);  // an index outside 0..24 selects nothing
+  void SetDaylight(bool on) { daylight_ = on; }
+  // Stores the choice; with nothing selected the stored zone stays as it was.
+  void Ok();
+  void Cancel() {}
+
+ private:
+  TSettings& settings_;
+  int selected_ = -1;
+  bool daylight_ = false;
+};
+
+}  // namespace orvex

@@ -1,0 +1,24 @@
+#pragma once
+// Reading the text of the focused control of another program.
+#include <optional>
+#include <string>
+
+#include "platform/types.h"
+
+namespace orvex::platform {
+
+struct ControlText {
+  std::string text;  // the whole text, Latin-1
+  int length = 0;    // its length as the control reports it, in characters
+};
+
+class ControlTextReader {
+ public:
+  virtual ~ControlTextReader() = default;
+  // The text of the control that has the keyboard focus in the program owning
+  // `window` (the window focused when the hot key was pressed). nullopt when
+  // no text can be obtained at all; an empty control gives an empty text.
+  virtual std::optional<ControlText> read(WindowId window) = 0;
+};
+
+}  // namespace orvex::platform

@@ -1,0 +1,19 @@
+#pragma once
+// Which window has the keyboard focus, and moving it.
+#include "platform/types.h"
+
+namespace orvex::platform {
+
+class FocusControl {
+ public:
+  virtual ~FocusControl() = default;
+  // The window that has the keyboard focus now, of any program; 0 when none.
+  virtual WindowId focusedWindow() = 0;
+  // Brings `window`'s top-level window to the foreground although another
+  // program has it, and with giveFocus also puts the keyboard focus on
+  // `window` itself (used to give the focus back to a saved window). Returns
+  // false when the window no longer exists.
+  virtual bool forceForeground(WindowId window, bool giveFocus) = 0;
+};
+
+}  // namespace orvex::platform

@@ -1,0 +1,40 @@
+#pragma once
+// Simulated key strokes into whatever program has the keyboard focus.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace orvex::platform {
+
+// Bytes of a keystroke sequence that stand for keys rather than characters.
+inline constexpr unsigned char KeyMarkerReturn = 251;
+inline constexpr unsigned char KeyMarkerRight = 252;
+inline constexpr unsigned char KeyMarkerDelete = 253;
+inline constexpr unsigned char KeyMarkerLeft = 254;
+inline constexpr unsigned char KeyMarkerBackTab = 255;  // Shift+Tab
+
+enum class TypeOutcome {
+  Typed,       // every key was sent
+  FocusMoved,  // the focus left the target window; typing stopped there
+  Failed,      // no keyboard to type with (no display, no XTest)
+};
+
+class KeySender {
+ public:
+  virtual ~KeySender() = default;
+
+  // Whether Caps Lock is on right now.
+  virtual bool capsLockOn() = 0;
+
+  // Types a keystroke sequence: bytes 251-255 are the key markers above, byte
+  // 9 is Tab, 8 Backspace, 13 and 10 Return; every other byte is a Latin-1
+  // character, typed with whatever modifiers the keyboard layout needs for it
+  // (all released afterwards). When capsLockWasOn, Caps Lock is switched off
+  // for the typing and back on afterwards, also when typing stops early.
+  // target: the window that had the focus when the hot key was pressed; before
+  // each key the focus is checked against it (0: no check).
+  virtual TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) = 0;
+};
+
+}  // namespace orvex::platform

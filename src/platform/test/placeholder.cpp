@@ -1,1 +1,0 @@
-// Recording doubles of the platform layer are added beside this file.

@@ -1,0 +1,51 @@
+#pragma once
+// A small initialisation file: "[Section]" lines and "Key=Value" lines, read
+// and updated key by key the way the classic profile functions do it, while
+// every line we do not touch (comments, foreign sections and keys, odd lines)
+// stays exactly as it was.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvex {
+
+class TIniFile {
+ public:
+  TIniFile() = default;
+  static TIniFile Parse(std::string_view text);
+
+  // The value of the first such key in the first such section (names compared
+  // without regard to case, blanks around them ignored), with surrounding
+  // blanks dropped and one pair of matching quotes (" or ') removed.
+  std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+  // As the profile functions read into a buffer of bufferSize characters:
+  // the value (or fallback when the key is missing) cut to bufferSize - 1.
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback,
+                         std::size_t bufferSize) const;
+
+  // Updates the key in place, or appends it to its section, or appends the
+  // section. The value is quoted where needed so that Read gives it back
+  // exactly; line breaks in it become blanks.
+  void Write(std::string_view section, std::string_view key, std::string_view value);
+
+  // The whole file, each line ended the way the parsed text ended its lines.
+  std::string Text() const;
+
+  // How a value is written so that Read gives it back unchanged.
+  static std::string EncodeValue(std::string_view value);
+
+ private:
+  struct Section {
+    std::string name;                // trimmed; empty for the lines before any header
+    bool hasHeader = false;
+    std::vector<std::string> lines;  // header first when hasHeader
+  };
+  std::size_t Find(std::string_view section) const;  // sections_.size() when absent
+
+  std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before any header
+  std::string eol_ = "\n";
+};
+
+}  // namespace orvex

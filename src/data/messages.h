@@ -1,0 +1,29 @@
+#pragma once
+// The exact texts of the fatal data errors. Shown as they stand under the
+// caption "FATAL ERROR"; tests compare against these constants.
+#include <string_view>
+
+namespace orvex::msg {
+
+inline constexpr std::string_view StateNotFound = "File containing state definitions could not be found.";
+inline constexpr std::string_view CountyNotFound = "File containing county definitions could not be found.";
+inline constexpr std::string_view CountyCorrupt = "File containing county definitions is corrupt.";
+inline constexpr std::string_view CountyIdxNotFound = "File containing county indexes could not be found.";
+inline constexpr std::string_view CountyIdxCorrupt = "File containing county indexes is corrupt.";
+inline constexpr std::string_view ZipIdxNotFound = "Zip Code Index File could not be found.";
+inline constexpr std::string_view ZipIdxCorrupt = "Zip Code Index File is corrupt.";
+inline constexpr std::string_view ZipFileNotFound = "Zip Code File could not be found.";
+inline constexpr std::string_view ZipFileCorrupt = "Zip Code File is corrupt.";
+inline constexpr std::string_view CityNotFound = "File containing city definitions could not be found.";
+inline constexpr std::string_view CityCorrupt = "File containing city definitions is corrupt.";
+inline constexpr std::string_view CitySeekFailed = "Seek in City File failed.";
+inline constexpr std::string_view CityIdxNotFound = "File containing city indexes could not be found.";
+inline constexpr std::string_view CityIdxCorrupt = "File containing city indexes is corrupt.";
+inline constexpr std::string_view AreaDatNotFound = "Area Code Data File could not be found.";
+inline constexpr std::string_view AreaDatCorrupt = "Area Code Data File is corrupt.";
+inline constexpr std::string_view AreaIdxNotFound = "File containing area code indexes could not be found.";
+inline constexpr std::string_view AreaIdxCorrupt = "File containing area code indexes is corrupt.";
+inline constexpr std::string_view AreaAnxNotFound = "File containing anxillary area codes could not be found.";
+inline constexpr std::string_view AreaAnxCorrupt = "File containing anxillary area codes is corrupt.";
+
+}  // namespace orvex::msg

@@ -1,0 +1,195 @@
+#include "data/postal_data.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "data/errors.h"
+#include "data/messages.h"
+#include "data/postal_text.h"
+
+namespace orvex {
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return ".";
+  return exe.parent_path();
+}
+
+PostalData::PostalData() : PostalData(ExecutableDir()) {}
+
+PostalData::PostalData(std::filesystem::path dataDir) : DataDir(std::move(dataDir)) {
+  ZipIndex.fill(TZipIndexEntry{});
+  AreaIndex.fill(NoEntry);
+}
+
+std::filesystem::path PostalData::PathOf(std::string_view name) const { return DataDir / name; }
+
+DataFile PostalData::OpenData(std::string_view name, std::string_view notFoundMessage) const {
+  ++openCount_;
+  if (OnFileOpen) OnFileOpen(name);
+  std::optional<DataFile> f = DataFile::Open(PathOf(name));
+  if (!f) throw FatalDataError(std::string(notFoundMessage));
+  return std::move(*f);
+}
+
+void PostalData::LoadInData() {
+  {
+    DataFile f = OpenData("STATE.DAT", msg::StateNotFound);
+    StateList = ReadStateLines(f);
+  }
+  {
+    DataFile f = OpenData("COUNTY.DAT", msg::CountyNotFound);
+    CountyList = ReadCountyList(f, StateList.size());
+  }
+  LoadZIdx();
+}
+
+void PostalData::LoadZIdx() {
+  std::vector<std::string> messages;
+  ZipIndex.fill(TZipIndexEntry{});
+  try {
+    DataFile f = OpenData("ZIPCODE.IDX", msg::ZipIdxNotFound);
+    ReadZipIndex(f, ZipIndex);
+  } catch (const FatalDataError& e) {
+    // Half an index would answer wrongly: keep none of it.
+    ZipIndex.fill(TZipIndexEntry{});
+    messages.insert(messages.end(), e.messages().begin(), e.messages().end());
+  }
+  AreaIndex.fill(NoEntry);
+  try {
+    DataFile f = OpenData("AREA.DAT", msg::AreaDatNotFound);
+    ReadAreaIndex(f, AreaIndex);
+  } catch (const FatalDataError& e) {
+    AreaIndex.fill(NoEntry);
+    messages.insert(messages.end(), e.messages().begin(), e.messages().end());
+  }
+  if (!messages.empty()) throw FatalDataError(std::move(messages));
+}
+
+CityFile PostalData::OpenCityFile() {
+  return CityFile(OpenData("CITY.DAT", msg::CityNotFound), StateList.size());
+}
+CityIdxFile PostalData::OpenCityIdxFile() {
+  return CityIdxFile(OpenData("CITY.IDX", msg::CityIdxNotFound));
+}
+ZipFile PostalData::OpenZipFile() { return ZipFile(OpenData("ZIPCODE.DAT", msg::ZipFileNotFound)); }
+ZipBlockFile PostalData::OpenCountyIdxFile() {
+  return ZipBlockFile(OpenData("COUNTY.IDX", msg::CountyIdxNotFound), msg::CountyIdxCorrupt);
+}
+ZipBlockFile PostalData::OpenAreaIdxFile() {
+  return ZipBlockFile(OpenData("AREA.IDX", msg::AreaIdxNotFound), msg::AreaIdxCorrupt);
+}
+AreaAnxillaryFile PostalData::OpenAreaAnxillaryFile() {
+  return AreaAnxillaryFile(OpenData("AREA2.DAT", msg::AreaAnxNotFound));
+}
+
+bool PostalData::SetTheZip(std::string_view zip, const TSettings& settings) {
+  if (!IsFiveDigitZip(zip)) return false;
+  std::uint32_t v = 0;
+  for (char c : zip) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  const TZipIndexEntry& entry = ZipIndex[v / 100];
+  if (!entry.HasZips()) return false;
+
+  CityFile city = OpenCityFile();
+  ZipFile zips = OpenZipFile();
+  bool found = false;
+  TZipInfo info;
+  for (std::uint32_t i = 0; i < entry.RecordCount; ++i) {
+    zips.ReadRecord(std::uint64_t{entry.FirstRecord} + i, ZipRec);
+    if (ZipRec.ZipValue() != v) continue;
+    found = true;
+    info.Zip = CutTo(ZipText(ZipRec), TZipInfo::ZipCapacity);
+    info.County = CutTo(CountyName(ZipRec.CountyNumber, settings), TZipInfo::CountyCapacity);
+    const TCityRecord rec = ReadCityAt(city, ZipRec.CityOffset);
+    info.City = CutTo(settings.CitiesInCaps ? UpperCaseAscii(rec.Name) : rec.Name,
+                      TZipInfo::CityCapacity);
+    info.State = CutTo(StateAbbreviation(rec.StateCode), TZipInfo::StateCapacity);
+    info.LongState = GetState(info.State, settings);
+    info.AreaCode = CutTo(std::to_string(ZipRec.AreaCode), TZipInfo::AreaCodeCapacity);
+    info.TimeZone = CutTo(TimeZoneShortText(ZipRec.TimeZoneCode), TZipInfo::TimeZoneCapacity);
+  }
+  if (found) ZipInfo = std::move(info);
+  return found;
+}
+
+TCityRecord PostalData::ReadCityAt(CityFile& city, std::uint32_t offset) const {
+  if (!city.Seek(offset)) throw FatalDataError(std::string(msg::CitySeekFailed));
+  return city.ReadRecord();
+}
+
+std::string PostalData::GetCityState(CityFile& city, std::uint32_t offset,
+                                     const TSettings& settings) const {
+  return CityStateText(ReadCityAt(city, offset), settings);
+}
+
+std::string PostalData::CityStateText(const TCityRecord& city, const TSettings& settings) const {
+  std::string text = settings.CitiesInCaps ? UpperCaseAscii(city.Name) : city.Name;
+  text += ", ";
+  text += StateAbbreviation(city.StateCode);
+  return text;
+}
+
+std::string PostalData::GetState(std::string_view abbreviation, const TSettings& settings) {
+  std::string name = CutTo(LongStateName(abbreviation), TZipInfo::LongStateCapacity);
+  return settings.StatesInCaps ? UpperCaseAscii(name) : name;
+}
+
+std::string PostalData::StateAbbreviation(std::size_t code) const {
+  if (code >= StateList.size()) return std::string();
+  return StateList[code].substr(0, 2);
+}
+
+std::vector<int> PostalData::StateCodesOf(std::string_view abbreviation) const {
+  std::vector<int> codes;
+  for (std::size_t i = 0; i < StateList.size(); ++i) {
+    if (std::string_view(StateList[i]).substr(0, 2) == abbreviation) codes.push_back(static_cast<int>(i));
+  }
+  return codes;
+}
+
+std::vector<std::string> PostalData::DistinctAbbreviations() const {
+  std::vector<std::string> out;
+  for (const std::string& line : StateList) out.push_back(line.substr(0, 2));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::string PostalData::CountyName(std::uint16_t countyNumber, const TSettings& settings) const {
+  if (countyNumber >= CountyList.size()) return std::string();
+  const std::string_view name = CountyList[countyNumber].Name();
+  return settings.CountiesInCaps ? UpperCaseAscii(name) : std::string(name);
+}
+
+bool PostalData::FindCityIndex(std::string_view key) {
+  if (key.empty() || key.size() > 2) return false;
+  CityIdxFile idx = OpenCityIdxFile();
+  TCityIndexRecord rec;
+  while (idx.Next(rec)) {
+    const bool match = key.size() == 1 ? rec.Prefix[0] == key[0] : rec.Equals(key);
+    if (match) {
+      CityIdxRec = rec;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string PostalData::DataVersionText() const {
+  std::optional<DataFile> f = DataFile::Open(PathOf("ZIPVER.DAT"));
+  ++openCount_;
+  if (OnFileOpen) OnFileOpen("ZIPVER.DAT");
+  const char* const unable = "Unable to locate file containing version date of Zip Code Data.";
+  if (!f) return unable;
+  std::string line;
+  try {
+    line = ReadVersionLine(*f);
+  } catch (const IoError&) {
+    return unable;  // unreadable counts as missing: the box is only informative
+  }
+  return CutTo("This version of the Zip Code Data was updated in " + line + ".", 255);
+}
+
+}  // namespace orvex

@@ -19,6 +19,8 @@ struct TPrintFont {
   bool Italic = false;
   bool Underline = false;
   bool Strikeout = false;
+
+  bool operator==(const TPrintFont&) const = default;
 };
 
 struct TSettings {
@@ -53,6 +55,8 @@ struct TSettings {
   bool ShowMessage = true;
   bool UseMouse = false;
   std::int32_t ShowMethod = 3;  // 1 tray, 2 always on top, 3 normal window
+
+  bool operator==(const TSettings&) const = default;
 
  private:
   static std::array<std::uint16_t, HotKeySlotCount> filled(std::uint16_t v) {

@@ -1,0 +1,367 @@
+#include "settings/settings_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/errors.h"
+
+namespace orvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvex-settings-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = (dir_ / "ORVEX.INI").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  TSettings LoadText(const std::string& text) {
+    WriteFile(path_, text);
+    TSettings s;
+    EXPECT_EQ(LoadSettings(s, path_), std::nullopt);
+    return s;
+  }
+  std::vector<std::string> FilesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(SettingsFile, MissingFileGivesDefaultsAndFirstSaveWritesEveryKeyInOrder) {
+  TSettings s;
+  EXPECT_EQ(LoadSettings(s, path_), std::nullopt);
+  EXPECT_EQ(s.WindowSize, 640);
+  EXPECT_EQ(s.LastSearch, 1);
+  EXPECT_TRUE(s.AllState);
+  EXPECT_TRUE(s.ShowCounty && s.ShowAreaCode && s.ShowCurrentTime);
+  EXPECT_FALSE(s.ShowTimeZone || s.CitiesInCaps || s.CountiesInCaps || s.StatesInCaps);
+  EXPECT_EQ(s.PrintFont, (TPrintFont{"Arial", 11, 0, false, false, false, false}));
+  for (int slot = 0; slot < HotKeySlotCount; ++slot) {
+    EXPECT_EQ(s.HotKeyName[slot], "");
+    EXPECT_FALSE(s.HotKeyInUse[slot]);
+    EXPECT_EQ(s.HotKeySource[slot], 1);
+    EXPECT_EQ(s.HotKeyDest[slot], 1);
+  }
+  ASSERT_EQ(s.HotKeyFormat.size(), std::size_t(HotKeySlotCount));
+  EXPECT_EQ(s.UserTimeZone, 8);
+  EXPECT_TRUE(s.DaylightSavings);
+  EXPECT_EQ(s.ShowMethod, 3);
+  EXPECT_FALSE(s.UseMouse);
+  EXPECT_EQ(s.NumberOfFormats, 11);
+  ASSERT_EQ(s.ZipFormats.size(), 11u);
+  EXPECT_EQ(s.ZipFormats.front(), "[CITY], [STATE] [ZIP]");
+  EXPECT_EQ(s.ZipFormats.back(), "[TIME ZONE]");
+
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadFile(path_), ReadFile(fs::path(ORVEX_SETTINGS_TEST_DIR) / "default_orvex.ini"));
+}
+
+struct LoadCase {
+  const char* name;
+  std::string text;
+  std::function<void(const TSettings&)> check;
+};
+
+class SettingsLoad : public SettingsFile, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SettingsLoad, ReadsTheFileLikeTheOriginal) { GetParam().check(LoadText(GetParam().text)); }
+
+const std::string Name60 = std::string(50, 'n') + std::string(10, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLoad,
+    ::testing::Values(
+        LoadCase{"ZeroFormatsRestoresDefaults",
+                 "[Zip Formats]\nNumber of Formats=0\nZip Format 1=mine\nZip Format 12=x\n",
+                 [](const TSettings& s) {
+                   EXPECT_EQ(s.NumberOfFormats, 11);
+                   EXPECT_EQ(s.ZipFormats,
+                             std::vector<std::string>(DefaultZipFormats.begin(),
+                                                      DefaultZipFormats.end()));
+                 }},
+        LoadCase{"MissingFormatKeyGivesEmptyText",
+                 "[Zip Formats]\nNumber of Formats=3\nZip Format 1=a\nZip Format 3=c\nZip Format 4=d\n",
+                 [](const TSettings& s) {
+                   EXPECT_EQ(s.NumberOfFormats, 3);
+                   EXPECT_EQ(s.ZipFormats, (std::vector<std::string>{"a", "", "c"}));
+                 }},
+        LoadCase{"ShowMethodOutOfRange",
+                 "[Preferences]\nShow Method=0\n[Misc]\nLast Search=9\nWindow Size=123\n",
+                 [](const TSettings& s) {
+                   EXPECT_EQ(s.ShowMethod, 3);
+                   EXPECT_EQ(s.LastSearch, 9);  // corrected where it is used, not here
+                   EXPECT_EQ(s.WindowSize, 123);
+                 }},
+        LoadCase{"ShowMethodSeven", "[Preferences]\nShow Method=7\n",
+                 [](const TSettings& s) { EXPECT_EQ(s.ShowMethod, 3); }},
+        LoadCase{"ShowMethodTwo", "[Preferences]\nShow Method=2\n",
+                 [](const TSettings& s) { EXPECT_EQ(s.ShowMethod, 2); }},
+        LoadCase{"OnlyYesIsTrue",
+                 "[Hot Key 0]\nIn Use=yes\n[Hot Key 1]\nIn Use=YES\n[Hot Key 2]\nIn Use=Y\n"
+                 "[Hot Key 3]\nIn Use=True\n[Hot Key 4]\nIn Use=1\n[Hot Key 5]\nIn Use=yess\n"
+                 "[Hot Key 6]\nIn Use=\n[Misc]\nAll State=no\nUse Mouse=Yes\n",
+                 [](const TSettings& s) {
+                   EXPECT_TRUE(s.HotKeyInUse[0]);
+                   EXPECT_TRUE(s.HotKeyInUse[1]);
+                   for (int i = 2; i <= 6; ++i) EXPECT_FALSE(s.HotKeyInUse[i]) << i;
+                   EXPECT_FALSE(s.AllState);
+                   EXPECT_TRUE(s.UseMouse);
+                 }},
+        LoadCase{"LongTextsAreCut",
+                 "[Hot Key 3]\nName=" + Name60 + "\nFormat=" + std::string(300, 'f') +
+                     "\n[Zip Formats]\nNumber of Formats=1\nZip Format 1=" + std::string(256, 'z') +
+                     "\n[Print Font]\nFont Name=" + std::string(200, 'F') + "\n",
+                 [](const TSettings& s) {
+                   EXPECT_EQ(s.HotKeyName[3], std::string(50, 'n'));
+                   EXPECT_EQ(s.HotKeyFormat[3], std::string(255, 'f'));
+                   EXPECT_EQ(s.ZipFormats.at(0), std::string(255, 'z'));
+                   EXPECT_EQ(s.PrintFont.Name, std::string(149, 'F'));
+                 }},
+        LoadCase{"LenientIntegers",
+                 "[Misc]\nMain Window Left=-20\nMain Window Top=  +35px\nWindow Size=abc\n"
+                 "Last Print Format=00000000000001234\nLast Copy Format=-\n"
+                 "[Time Zone]\nTime Zone=99999999999999\n"
+                 "[Hot Key 0]\nSource=-1\nDestination=70000\n",
+                 [](const TSettings& s) {
+                   EXPECT_EQ(s.MainWindowLeft, -20);
+                   EXPECT_EQ(s.MainWindowTop, 35);
+                   EXPECT_EQ(s.WindowSize, 0);
+                   EXPECT_EQ(s.LastPrintFormat, 1);  // only 14 characters are significant
+                   EXPECT_EQ(s.LastCopyFormat, 0);
+                   EXPECT_EQ(s.UserTimeZone, 2147483647);  // too large: held at the limit
+                   EXPECT_EQ(s.HotKeySource[0], 0);
+                   EXPECT_EQ(s.HotKeyDest[0], 65535);
+                 }},
+        LoadCase{"PrintFontStylesAddToTheFont",
+                 "[Print Font]\nColor=255\nFont Name=Courier New\nSize=14\nBold=Yes\n"
+                 "Strikeout=yes\nItalic=No\n",
+                 [](const TSettings& s) {
+                   EXPECT_EQ(s.PrintFont, (TPrintFont{"Courier New", 14, 255, true, false, false, true}));
+                   EXPECT_TRUE(s.PrintBold && s.PrintStrikeout);
+                   EXPECT_FALSE(s.PrintItalic || s.PrintUnderline);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, EveryFieldSurvivesSaveAndLoad) {
+  TSettings s;
+  LoadSettings(s, path_);
+  s.MainWindowLeft = -20;
+  s.MainWindowTop = 7;
+  s.WindowSize = 1024;
+  s.LastSearch = 4;
+  s.AllState = false;
+  s.ShowCounty = false;
+  s.ShowTimeZone = true;
+  s.StatesInCaps = true;
+  s.LastPrintFormat = 3;
+  s.LastCopyFormat = 12;
+  s.HotKeyName[25] = " Zed ";
+  s.HotKeyInUse[25] = true;
+  s.HotKeySource[25] = 3;
+  s.HotKeyDest[25] = 2;
+  s.HotKeyFormat[25] = "<BACKTAB>[CITY] ";
+  s.HotKeyFormat[81] = "\"[ZIP]\"";
+  s.ZipFormats = {" [CITY]", "'[STATE]'", std::string(255, 'x'), ""};
+  s.NumberOfFormats = 4;
+  s.PrintFont = {"DejaVu Sans", 9, 0x00FF8000, false, true, true, false};
+  s.UserTimeZone = 4;
+  s.DaylightSavings = false;
+  s.ShowMessage = false;
+  s.UseMouse = true;
+  s.ShowMethod = 1;
+
+  SaveSettings(s, path_);
+  EXPECT_TRUE(s.PrintItalic && s.PrintUnderline);  // taken from the font before writing
+  EXPECT_NE(ReadFile(path_).find("Main Window Left=-20\n"), std::string::npos);
+  TSettings back;
+  LoadSettings(back, path_);
+  EXPECT_EQ(back, s);
+}
+
+TEST_F(SettingsFile, SaveKeepsForeignLinesAndUpdatesKeysInPlace) {
+  WriteFile(path_,
+            "; written by hand\n"
+            "[misc]\n"
+            "window size = 800\n"
+            "Favourite Colour = teal\n"
+            "\n"
+            "[Other Program]\n"
+            "Key=Value\n"
+            "odd line without equals\n"
+            "[Zip Formats]\n"
+            "Number of Formats=3\n"
+            "Zip Format 1=a\n"
+            "Zip Format 2=b\n"
+            "Zip Format 3=c\n");
+  TSettings s;
+  LoadSettings(s, path_);
+  EXPECT_EQ(s.WindowSize, 800);
+  s.ZipFormats = {"only"};
+  s.NumberOfFormats = 1;
+  SaveSettings(s, path_);
+
+  const std::string text = ReadFile(path_);
+  EXPECT_EQ(text.substr(0, text.find("[Preferences]")),
+            "; written by hand\n"
+            "[misc]\n"
+            "Window Size=800\n"
+            "Favourite Colour = teal\n"
+            "Last Search=1\n"
+            "All State=Yes\n"
+            "Last Print Format=0\n"
+            "Last Copy Format=0\n"
+            "Main Window Left=0\n"
+            "Main Window Top=0\n"
+            "Show Message=Yes\n"
+            "Use Mouse=No\n"
+            "\n"
+            "[Other Program]\n"
+            "Key=Value\n"
+            "odd line without equals\n"
+            "[Zip Formats]\n"
+            "Number of Formats=1\n"
+            "Zip Format 1=only\n"
+            "Zip Format 2=b\n"  // stale keys stay, ignored by the count
+            "Zip Format 3=c\n"
+            "\n");
+  TSettings back;
+  LoadSettings(back, path_);
+  EXPECT_EQ(back.ZipFormats, std::vector<std::string>{"only"});
+}
+
+TEST_F(SettingsFile, FailedSaveLeavesTheOldFileAndNoLeftovers) {
+  struct Fault {
+    const char* what;
+    TSaveFileOps ops;
+    int error;
+  };
+  TSaveFileOps failRename = SystemFileOps();
+  failRename.Rename = [](const char*, const char*) { errno = EIO; return -1; };
+  TSaveFileOps failSync = SystemFileOps();
+  failSync.Sync = [](int) { errno = ENOSPC; return -1; };
+  const Fault faults[] = {{"rename", failRename, EIO}, {"sync", failSync, ENOSPC}};
+
+  const std::string old = "[Misc]\nWindow Size=800\n";
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    WriteFile(path_, old);
+    TSettings s;
+    LoadSettings(s, path_);
+    s.WindowSize = 1280;
+    try {
+      SaveSettings(s, path_, f.ops);
+      ADD_FAILURE() << "no error reported";
+    } catch (const IoError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(path_), std::string::npos) << message;
+      EXPECT_NE(message.find(std::strerror(f.error)),
+                std::string::npos)
+          << message;
+    }
+    EXPECT_EQ(ReadFile(path_), old);
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"ORVEX.INI"});
+  }
+}
+
+TEST_F(SettingsFile, UnusableLocationsNeverStopTheProgram) {
+  // A directory where the file should be: loading gives the defaults and says why;
+  // saving reports the failure and leaves the directory alone.
+  fs::create_directory(path_);
+  TSettings s;
+  s.WindowSize = 1;
+  const auto problem = LoadSettings(s, path_);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find(path_), std::string::npos);
+  EXPECT_EQ(s, [] {
+    TSettings d;
+    d.ZipFormats.assign(DefaultZipFormats.begin(), DefaultZipFormats.end());
+    d.NumberOfFormats = 11;
+    return d;
+  }());
+  EXPECT_THROW(SaveSettings(s, path_), IoError);
+  EXPECT_TRUE(fs::is_directory(path_));
+
+  // A plain file where a directory should be.
+  const std::string below = (dir_ / "plain" / "ORVEX.INI").string();
+  WriteFile(dir_ / "plain", "x");
+  EXPECT_EQ(LoadSettings(s, below).has_value(), true);
+  try {
+    SaveSettings(s, below);
+    ADD_FAILURE() << "no error reported";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find(below), std::string::npos) << e.what();
+  }
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(SettingsFile, PathFollowsTheEnvironmentAndSaveCreatesTheDirectory) {
+  {
+    ScopedEnv ini("ORVEX_INI", nullptr);
+    ScopedEnv home("HOME", "/home/someone");
+    {
+      ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+      EXPECT_EQ(SettingsFilePath(), "/home/someone/.config/orvex/ORVEX.INI");
+    }
+    {
+      ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir");
+      EXPECT_EQ(SettingsFilePath(), "/home/someone/.config/orvex/ORVEX.INI");
+    }
+    const std::string config = (dir_ / "config").string();
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    EXPECT_EQ(SettingsFilePath(), config + "/orvex/ORVEX.INI");
+    TSettings s;
+    LoadSettings(s);
+    SaveSettings(s);
+    EXPECT_TRUE(fs::is_regular_file(config + "/orvex/ORVEX.INI"));
+  }
+  ScopedEnv ini("ORVEX_INI", path_.c_str());
+  EXPECT_EQ(SettingsFilePath(), path_);
+}
+
+}  // namespace
+}  // namespace orvex

@@ -4,22 +4,14 @@
 #include <ctime>
 #include <tuple>
 
+#include "data/postal_text.h"
+
 namespace orvex {
 
 namespace {
 
 using namespace std::chrono;
 
-// The name texts of the zone numbers 1..24 of a place's time zone code.
-constexpr std::array<std::string_view, 25> ZoneNames{
-    "",
-    " (GMT -11:00)", " (GMT -10:00)", " (GMT -09:00)", " (PST)",
-    " (MST)",        " (CST)",        " (EST)",        " (GMT -04:00)",
-    " (GMT -03:00)", " (GMT -02:00)", " (GMT -01:00)", " (GMT)",
-    " (GMT +01:00)", " (GMT +02:00)", " (GMT +03:00)", " (GMT +04:00)",
-    " (GMT +05:00)", " (GMT +06:00)", " (GMT +07:00)", " (GMT +08:00)",
-    " (GMT +09:00)", " (GMT +10:00)", " (GMT +11:00)", " (GMT +12:00)",
-};
 constexpr std::string_view UnknownZoneName = " (Unknown)";
 
 // The n-th (1-based) given weekday of a month, or with n = 0 the last one.
@@ -104,10 +96,10 @@ std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const T
   const int zone = timeZoneCode & 127;
   const bool placeDst = (timeZoneCode & 128) != 0;
   if (zone == 0) return {};  // places without a zone (military mail) show nothing
-  const bool known = zone < int(ZoneNames.size());
+  const bool known = zone < int(TimeZoneNames.size());
 
   std::string text;
-  if (settings.ShowTimeZone) text = known ? ZoneNames[zone] : UnknownZoneName;
+  if (settings.ShowTimeZone) text = known ? TimeZoneNames[zone] : UnknownZoneName;
   if (settings.ShowCurrentTime && known) {
     // Wide arithmetic: UserTimeZone comes from the file and may hold anything.
     long long diff = static_cast<long long>(zone) - settings.UserTimeZone;

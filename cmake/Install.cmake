@@ -1,0 +1,105 @@
+# Installing Orvex 2000 as a desktop program, and its Debian package.
+#
+# The program opens its data files and its help beside its own executable, so
+# the program directory is installed whole (executable, hook library, tools,
+# data files, ORVEX.HLP); bin/ holds relative links into it and the binaries
+# find the hook library through $ORIGIN. The directory is chosen when
+# installing, not here, so that one build tree serves every prefix and the
+# package alike (see packaging/install-tree.cmake):
+#   prefix /usr (the Debian package)   /opt/orvex, links in /usr/bin
+#   any other prefix P                 P/lib/orvex, links in P/bin
+# The desktop entry, the icons and the manual pages go under <prefix>/share.
+#
+# Each rule depends on a target built elsewhere, so each is guarded: a missing
+# target leaves its files out and the rest still installs.
+
+set(ORVEX_INSTALL_APPDIR "" CACHE STRING
+  "Program directory, absolute or relative to the install prefix (empty: /opt/orvex for the prefix /usr, else lib/orvex)")
+
+set(_orvex_pkg_dir "${CMAKE_CURRENT_LIST_DIR}/../packaging")
+cmake_path(NORMAL_PATH _orvex_pkg_dir)
+
+# The program and its tools: the first of each pair of names that exists.
+set(_orvex_programs "")
+foreach(_names IN ITEMS "orvex" "orvex-query;orvex_query" "orvex-mkdata;orvex_mkdata")
+  foreach(_t IN LISTS _names)
+    if(TARGET ${_t})
+      set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      list(APPEND _orvex_programs "$<TARGET_FILE:${_t}>")
+      break()
+    endif()
+  endforeach()
+endforeach()
+
+# The hook library, with its SONAME and linker names when it is versioned.
+set(_orvex_libraries "")
+set(_orvex_library_links "")
+if(TARGET orvhook)
+  set_target_properties(orvhook PROPERTIES INSTALL_RPATH "$ORIGIN")
+  list(APPEND _orvex_libraries "$<TARGET_FILE:orvhook>")
+  get_target_property(_type orvhook TYPE)
+  if(_type STREQUAL "SHARED_LIBRARY")
+    list(APPEND _orvex_library_links
+      "$<TARGET_SONAME_FILE_NAME:orvhook>=$<TARGET_FILE_NAME:orvhook>"
+      "$<TARGET_LINKER_FILE_NAME:orvhook>=$<TARGET_SONAME_FILE_NAME:orvhook>")
+  endif()
+endif()
+
+# The national data set, compiled beside the executable.
+set(_orvex_data "")
+if(TARGET orvex_dataset)
+  foreach(_f ZIPCODE.IDX ZIPCODE.DAT CITY.IDX CITY.DAT STATE.DAT COUNTY.DAT COUNTY.IDX
+             AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT)
+    list(APPEND _orvex_data "${ORVEX_OUT_DIR}/${_f}")
+  endforeach()
+endif()
+
+# The help file: the copy beside the built program if there is one, else the source.
+set(_orvex_help_candidates "${ORVEX_OUT_DIR}/ORVEX.HLP" "${CMAKE_SOURCE_DIR}/src/help/ORVEX.HLP")
+
+set(_code "")
+foreach(_v IN ITEMS
+    "ORVEX_I_VERSION;${PROJECT_VERSION}"
+    "ORVEX_I_APPDIR;${ORVEX_INSTALL_APPDIR}"
+    "ORVEX_I_PACKAGING;${_orvex_pkg_dir}"
+    "ORVEX_I_STAGE;${CMAKE_BINARY_DIR}/install-stage"
+    "ORVEX_I_GUI;$<TARGET_EXISTS:orvex>"
+    "ORVEX_I_STRIP;${CMAKE_STRIP}"
+    "ORVEX_I_DOC_GLOBS;${CMAKE_SOURCE_DIR}/README.md;${CMAKE_SOURCE_DIR}/LICENSE*;${CMAKE_SOURCE_DIR}/dataset/NOTICE;${CMAKE_SOURCE_DIR}/dataset/LICENSE*")
+  list(GET _v 0 _name)
+  list(SUBLIST _v 1 -1 _value)
+  string(APPEND _code "set(${_name} [==[${_value}]==])\n")
+endforeach()
+foreach(_name IN ITEMS programs libraries library_links data help_candidates)
+  string(TOUPPER "${_name}" _upper)
+  string(APPEND _code "set(ORVEX_I_${_upper} [==[${_orvex_${_name}}]==])\n")
+endforeach()
+install(CODE "${_code}")
+install(SCRIPT "${_orvex_pkg_dir}/install-tree.cmake")
+
+# Debian package: `cmake --build <dir> --target package` (packaging/build-deb.sh).
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "orvex")
+set(CPACK_PACKAGE_VENDOR "Orvex 2000 developers")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ZIP code look-up and typing aid for the US postal system")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Orvex 2000 answers five incremental searches over the US postal data (ZIP code, city, state, county and telephone area code), copies or prints the answers through pasting formats, and types a looked-up city, state, county or area code into other X11 programs on a hot key. It includes the national data set and the command-line tools orvex-query and orvex-mkdata.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_INSTALL_PREFIX "/usr")
+# The install script picks the layout from the real prefix, so CPack must
+# install with it and stage through DESTDIR.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex 2000 developers <maintainers@orvex.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# Library dependencies are read from the binaries; the X11 platform plugin of
+# Qt is loaded at run time, so it is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The accessibility bus lets the hot keys read other programs' fields.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db")
+include(CPack)

@@ -1,0 +1,98 @@
+// orvex-mkdata: compiles the CSV tables into the program's data files, or
+// checks a data directory.
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "mkdata.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvex-mkdata [--date TEXT] CSV... OUTDIR\n"
+    "       orvex-mkdata --check DIR\n"
+    "\n"
+    "Compiles ZIP code tables (header zip,city,state,county,area_code,utc_offset,observes_dst)\n"
+    "and tables of area codes without ZIP codes (header area_code,line1,line2) into the data\n"
+    "files in OUTDIR. An empty area_code means none; an empty utc_offset means no time zone\n"
+    "(APO/FPO). --date sets the text of ZIPVER.DAT (default: this month and year).\n"
+    "--check validates the data files in DIR and names every problem found.\n";
+
+std::string ThisMonth() {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  return std::string(kMonths[tm.tm_mon]) + " " + std::to_string(tm.tm_year + 1900);
+}
+
+int RunCheck(const std::string& dir) {
+  namespace mk = orvex::mkdata;
+  if (!std::filesystem::is_directory(dir)) {
+    std::cerr << "orvex-mkdata: " << dir << ": not a directory\n";
+    return 1;
+  }
+  auto problems = mk::Check(mk::ReadDataDir(dir));
+  constexpr std::size_t kShown = 100;
+  for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) std::cerr << dir << "/" << problems[i] << "\n";
+  if (problems.size() > kShown) std::cerr << "... and " << problems.size() - kShown << " more problems\n";
+  if (!problems.empty()) {
+    std::cerr << "orvex-mkdata: " << dir << ": " << problems.size() << " problem(s) found\n";
+    return 1;
+  }
+  std::cout << dir << ": the data set is consistent\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace mk = orvex::mkdata;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--check") {
+    if (args.size() != 2) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    return RunCheck(args[1]);
+  }
+  mk::DataSet data;
+  data.versionDate = ThisMonth();
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--date" && i + 1 < args.size()) {
+      data.versionDate = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      std::cerr << "orvex-mkdata: unknown option " << args[i] << "\n" << kUsage;
+      return 2;
+    } else {
+      paths.push_back(args[i]);
+    }
+  }
+  if (paths.size() < 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::filesystem::path outDir = paths.back();
+  paths.pop_back();
+  try {
+    for (const auto& p : paths) mk::ReadCsvFile(p, data);
+    auto files = mk::Compile(data);
+    mk::WriteDataDir(files, outDir);
+    std::cout << "orvex-mkdata: wrote " << data.zips.size() << " ZIP codes and " << data.areaLines.size()
+              << " area code lines to " << outDir.string() << "\n";
+    return 0;
+  } catch (const mk::InputError& e) {
+    std::cerr << "orvex-mkdata: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "orvex-mkdata: " << e.what() << "\n";
+    return 3;
+  }
+}

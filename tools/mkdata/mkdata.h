@@ -1,0 +1,86 @@
+#pragma once
+// The data compiler behind orvex-mkdata: reads the plain CSV tables of ZIP
+// codes and of area codes without ZIP codes, refuses what the program's
+// readers could not hold, and writes the eleven data files the program reads.
+// --check validates an existing data directory against the same invariants.
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvex::mkdata {
+
+// Bad input; the message names the file and line it comes from.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Limits of the file formats.
+inline constexpr std::size_t MaxZipCodes = 65536;       // u16 record numbers
+inline constexpr std::size_t MaxNameBytes = 254;        // length byte covers name and state code
+inline constexpr std::size_t MaxLineBytes = 60;         // AREA2.DAT text lines
+inline constexpr std::size_t MaxDigitsPerState = 5;     // the state search keeps five codes
+inline constexpr std::size_t MaxStateLines = 256;       // state codes are one byte
+inline constexpr std::size_t MaxVersionBytes = 255;
+
+struct ZipRow {
+  std::string where;      // "file:line"
+  std::string zip;        // five digits
+  std::string city;       // single-byte (Windows-1252) text
+  std::string state;      // two upper-case letters
+  std::string county;     // may be empty
+  int areaCode = 0;       // 0: none
+  std::optional<int> utcOffset;  // standard offset in hours; none for APO/FPO
+  bool observesDst = false;
+};
+
+struct AreaLineRow {
+  std::string where;
+  int areaCode = 0;
+  std::string line1;
+  std::string line2;
+};
+
+struct DataSet {
+  std::vector<ZipRow> zips;
+  std::vector<AreaLineRow> areaLines;
+  std::string versionDate;  // first line of ZIPVER.DAT
+};
+
+// Reads one CSV table into the data set; its header says which table it is
+// ("zip,city,state,county,area_code,utc_offset,observes_dst" or
+// "area_code,line1,line2", columns in any order). Fields are UTF-8 (converted
+// to Windows-1252) or, where they are not valid UTF-8, Windows-1252 already.
+void ReadCsv(std::istream& in, const std::string& name, DataSet& into);
+void ReadCsvFile(const std::filesystem::path& path, DataSet& into);
+
+// TimeZoneCode of a row: offset + 12, plus 128 with daylight saving time; 0 without a zone.
+std::uint8_t TimeZoneCodeOf(const ZipRow& row);
+
+// File name -> contents, for all eleven files.
+using DataFiles = std::map<std::string, std::string>;
+
+// Builds the data files; throws InputError for input the formats cannot hold.
+DataFiles Compile(const DataSet& data);
+
+// Writes the files into outDir (created when missing). Everything is written
+// into a temporary directory inside outDir first and only then moved into
+// place, so a failure leaves the previous files as they were.
+void WriteDataDir(const DataFiles& files, const std::filesystem::path& outDir);
+
+// Reads the eleven files of a data directory (missing ones are absent).
+DataFiles ReadDataDir(const std::filesystem::path& dir);
+
+// Every invariant the readers rely on; one message per problem found
+// ("CITY.DAT offset 1234: ..."), empty when the data set is sound.
+std::vector<std::string> Check(const DataFiles& files);
+
+// Upper-cases a-z only, as the readers do.
+std::string UpperAscii(std::string text);
+
+}  // namespace orvex::mkdata

@@ -1,0 +1,260 @@
+// Start-up load: STATE.DAT, COUNTY.DAT, ZIPCODE.IDX and AREA.DAT, and the
+// fatal messages when one of them is missing or damaged.
+#include <gtest/gtest.h>
+
+#include "data/errors.h"
+#include "data/messages.h"
+#include "data/postal_data.h"
+#include "support/datadir_builder.h"
+
+namespace orvex {
+namespace {
+
+using testing::DataDirBuilder;
+using testing::TempDir;
+using testing::U16;
+using testing::U32;
+using testing::U8;
+
+std::vector<std::string> FatalMessages(PostalData& data) {
+  try {
+    data.LoadInData();
+  } catch (const FatalDataError& e) {
+    return e.messages();
+  }
+  return {};
+}
+
+// A small valid set: two states, one county, one city with one ZIP code.
+DataDirBuilder Minimal() {
+  DataDirBuilder b;
+  const int ut = b.AddState("UT8");
+  b.AddState("CO8");
+  b.AddCounty("Salt Lake", ut);
+  b.AddCity("Salt Lake City", ut, {{"84101", 0, 801, 0x85}});
+  return b;
+}
+
+TEST(LoadInData, ReadsEveryListWhole) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  std::vector<std::string> opened;
+  data.OnFileOpen = [&](std::string_view name) { opened.emplace_back(name); };
+  data.LoadInData();
+
+  EXPECT_EQ(opened, (std::vector<std::string>{"STATE.DAT", "COUNTY.DAT", "ZIPCODE.IDX", "AREA.DAT"}));
+  EXPECT_EQ(data.StateList, (std::vector<std::string>{"UT8", "CO8"}));
+  ASSERT_EQ(data.CountyList.size(), 1u);
+  EXPECT_EQ(data.CountyList[0].Text, std::string("Salt Lake") + '\0');
+  EXPECT_EQ(data.CountyList[0].Name(), "Salt Lake");
+  EXPECT_EQ(data.CountyList[0].StateCode(), 0);
+  EXPECT_EQ(data.CountyList[0].Value, b.CountyIdxOffset(0));
+  const TZipIndexEntry& e = data.ZipIndex[841];
+  EXPECT_EQ(e.FirstRecord, 0u);
+  EXPECT_EQ(e.RecordCount, 1u);
+  EXPECT_EQ(e.TopCityOffset, b.CityOffset("Salt Lake City", 0));
+  EXPECT_FALSE(data.ZipIndex[840].HasZips());
+  EXPECT_EQ(data.ZipIndex[840], TZipIndexEntry{});
+  EXPECT_EQ(data.AreaIndex[801], b.AreaIdxOffset(801));
+  EXPECT_EQ(data.AreaIndex[802], NoEntry);
+}
+
+TEST(LoadInData, StateLinesKeepOrderDuplicatesAndCase) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  // Duplicate abbreviations, a lower-case line, an empty line inside, a
+  // 300-byte line and a lone LF line end; the final CR LF adds nothing.
+  b.SetFile("STATE.DAT", "AL3\r\nNY0\r\nNY1\r\n\r\nut8\nTX7" + std::string(297, 'x') + "\r\n");
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  data.LoadInData();
+  ASSERT_EQ(data.StateList.size(), 6u);
+  EXPECT_EQ(data.StateList[0], "AL3");
+  EXPECT_EQ(data.StateList[3], "");
+  EXPECT_EQ(data.StateList[4], "ut8");
+  EXPECT_EQ(data.StateList[5].size(), 255u);
+  EXPECT_EQ(data.StateCodesOf("NY"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(data.StateAbbreviation(2), "NY");
+  EXPECT_EQ(data.StateAbbreviation(3), "");
+  EXPECT_EQ(data.StateAbbreviation(4), "ut");
+  EXPECT_EQ(data.StateAbbreviation(99), "");
+  EXPECT_EQ(data.DistinctAbbreviations(), (std::vector<std::string>{"", "AL", "NY", "TX", "ut"}));
+}
+
+TEST(LoadInData, StateFileWithoutFinalLineEnd) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  b.SetFile("STATE.DAT", "UT8\r\nCO8");
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  data.LoadInData();
+  EXPECT_EQ(data.StateList, (std::vector<std::string>{"UT8", "CO8"}));
+}
+
+TEST(LoadInData, CountyEntries) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  b.AddCounty("", 1);           // L = 1: an empty name
+  b.AddCounty("Salt Lake", 1);  // the same name in another state stays separate
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  data.LoadInData();
+  ASSERT_EQ(data.CountyList.size(), 3u);
+  EXPECT_EQ(data.CountyList[1].Name(), "");
+  EXPECT_EQ(data.CountyList[1].StateCode(), 1);
+  EXPECT_EQ(data.CountyList[2].Name(), "Salt Lake");
+  EXPECT_EQ(data.CountyList[2].StateCode(), 1);
+}
+
+TEST(LoadInData, EmptyCountyFileGivesEmptyList) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  b.SetFile("COUNTY.DAT", "");
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  data.LoadInData();
+  EXPECT_TRUE(data.CountyList.empty());
+}
+
+// Each case damages or removes one file; the load ends with exactly these
+// fatal messages and opens no file after the one that failed (except that
+// AREA.DAT is still loaded after a ZIPCODE.IDX failure).
+struct FatalCase {
+  const char* label;
+  void (*damage)(DataDirBuilder&);
+  std::vector<std::string_view> messages;
+  std::vector<std::string> opened;
+};
+
+const std::vector<std::string> kAllFour = {"STATE.DAT", "COUNTY.DAT", "ZIPCODE.IDX", "AREA.DAT"};
+
+class LoadFatal : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(LoadFatal, ReportsExactMessages) {
+  const FatalCase& c = GetParam();
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  c.damage(b);
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  std::vector<std::string> opened;
+  data.OnFileOpen = [&](std::string_view name) { opened.emplace_back(name); };
+  std::vector<std::string> expected(c.messages.begin(), c.messages.end());
+  EXPECT_EQ(FatalMessages(data), expected);
+  EXPECT_EQ(opened, c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFatal,
+    ::testing::Values(
+        FatalCase{"StateMissing", [](DataDirBuilder& b) { b.RemoveFile("STATE.DAT"); },
+                  {msg::StateNotFound}, {"STATE.DAT"}},
+        FatalCase{"CountyMissing", [](DataDirBuilder& b) { b.RemoveFile("COUNTY.DAT"); },
+                  {msg::CountyNotFound}, {"STATE.DAT", "COUNTY.DAT"}},
+        FatalCase{"CountyCutInName",
+                  [](DataDirBuilder& b) { b.SetFile("COUNTY.DAT", U8(10) + "Salt"); },
+                  {msg::CountyCorrupt}, {"STATE.DAT", "COUNTY.DAT"}},
+        FatalCase{"CountyCutInOffset",
+                  [](DataDirBuilder& b) { b.SetFile("COUNTY.DAT", U8(5) + "Utah" + U8(0) + U16(0)); },
+                  {msg::CountyCorrupt}, {"STATE.DAT", "COUNTY.DAT"}},
+        FatalCase{"CountyLengthZero",
+                  [](DataDirBuilder& b) { b.AppendToFile("COUNTY.DAT", U8(0) + U32(0)); },
+                  {msg::CountyCorrupt}, {"STATE.DAT", "COUNTY.DAT"}},
+        FatalCase{"CountyStateBeyondStateList",
+                  [](DataDirBuilder& b) { b.AddCounty("Nowhere", 2); },
+                  {msg::CountyCorrupt}, {"STATE.DAT", "COUNTY.DAT"}},
+        FatalCase{"ZipIndexMissing", [](DataDirBuilder& b) { b.RemoveFile("ZIPCODE.IDX"); },
+                  {msg::ZipIdxNotFound}, kAllFour},
+        FatalCase{"AreaDataMissing", [](DataDirBuilder& b) { b.RemoveFile("AREA.DAT"); },
+                  {msg::AreaDatNotFound}, kAllFour},
+        FatalCase{"BothMissing",
+                  [](DataDirBuilder& b) {
+                    b.RemoveFile("ZIPCODE.IDX");
+                    b.RemoveFile("AREA.DAT");
+                  },
+                  {msg::ZipIdxNotFound, msg::AreaDatNotFound}, kAllFour},
+        FatalCase{"ZipIndexCutInRecord",
+                  [](DataDirBuilder& b) { b.AppendToFile("ZIPCODE.IDX", std::string(12, '\0')); },
+                  {msg::ZipIdxCorrupt}, kAllFour},
+        FatalCase{"AreaDataCutInRecord",
+                  [](DataDirBuilder& b) { b.AppendToFile("AREA.DAT", U16(802) + U16(0)); },
+                  {msg::AreaDatCorrupt}, kAllFour},
+        FatalCase{"ZipIndexCutAndAreaMissing",
+                  [](DataDirBuilder& b) {
+                    b.AppendToFile("ZIPCODE.IDX", "x");
+                    b.RemoveFile("AREA.DAT");
+                  },
+                  {msg::ZipIdxCorrupt, msg::AreaDatNotFound}, kAllFour}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LoadInData, DirectoryInPlaceOfFileCountsAsMissing) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  b.RemoveFile("STATE.DAT");
+  b.Write(dir.path());
+  std::filesystem::create_directory(dir.path() / "STATE.DAT");
+  PostalData data(dir.path());
+  EXPECT_EQ(FatalMessages(data), std::vector<std::string>{std::string(msg::StateNotFound)});
+}
+
+TEST(LoadZIdx, OutOfRangeCodesArePassedOverAndLaterRecordsWin) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  // ZIP index: a prefix of 1000 cannot be held; a second record for 841 replaces the first.
+  b.AppendToFile("ZIPCODE.IDX", U16(1000) + U32(0) + U16(1) + U32(0) + U8(0));
+  b.AppendToFile("ZIPCODE.IDX", U16(841) + U32(7) + U16(3) + U32(9) + U8(42));
+  b.AddAreaRecord(1000, 0);       // cannot be held
+  b.AddAreaRecord(65535, 0);
+  b.AddAreaRecord(555, 0xFFFFFFFF);  // same as no record
+  b.AddAreaRecord(801, 1234);        // a later record for 801 replaces the first
+  b.Write(dir.path());
+  PostalData data(dir.path());
+  data.LoadInData();
+  EXPECT_EQ(data.ZipIndex[841], (TZipIndexEntry{7, 3, 9, 42}));
+  EXPECT_EQ(data.AreaIndex[801], 1234u);
+  EXPECT_EQ(data.AreaIndex[555], NoEntry);
+  for (int code = 0; code < AreaCodeCount; ++code) {
+    if (code != 801) {
+      EXPECT_EQ(data.AreaIndex[code], NoEntry) << code;
+    }
+  }
+}
+
+TEST(DataVersionText, FirstLineOfZipverOnly) {
+  struct Case {
+    const char* content;
+    const char* text;
+  } cases[] = {
+      {"June 1999\r\n", "This version of the Zip Code Data was updated in June 1999."},
+      {"March 2001\r\nsecond line\r\n", "This version of the Zip Code Data was updated in March 2001."},
+      {"May 2000", "This version of the Zip Code Data was updated in May 2000."},
+      {"", "This version of the Zip Code Data was updated in ."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    DataDirBuilder b = Minimal();
+    b.SetVersionFile(c.content);
+    b.Write(dir.path());
+    EXPECT_EQ(PostalData(dir.path()).DataVersionText(), c.text) << c.content;
+  }
+}
+
+TEST(DataVersionText, MissingFileAndLongLine) {
+  TempDir dir;
+  DataDirBuilder b = Minimal();
+  b.RemoveFile("ZIPVER.DAT");
+  b.Write(dir.path());
+  EXPECT_EQ(PostalData(dir.path()).DataVersionText(),
+            "Unable to locate file containing version date of Zip Code Data.");
+
+  b.SetFile("ZIPVER.DAT", std::string(400, 'y'));
+  b.Write(dir.path());
+  const std::string text = PostalData(dir.path()).DataVersionText();
+  EXPECT_EQ(text.size(), 255u);
+  EXPECT_EQ(text.rfind("This version of the Zip Code Data was updated in yyy", 0), 0u);
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,167 @@
+// Input: byte 0 picks the data file (mod 11); byte 1 bit 0 chooses between
+// replacing that file with the remaining bytes and patching the valid file
+// with them (each patch: u16 offset, u8 value). The other files stay valid,
+// so that damage in one file is carried through real lookups. A fatal data
+// error or an I/O error is an accepted outcome; a crash, a hang, a read out of
+// bounds or a place value beyond its capacity is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "data/errors.h"
+#include "data/postal_data.h"
+#include "support/datadir_builder.h"
+
+namespace {
+
+using namespace orvex;
+using orvex::testing::DataDirBuilder;
+using orvex::testing::kDataFileNames;
+
+struct Base {
+  std::filesystem::path dir;
+  std::map<std::string, std::string> files;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Base& TheBase() {
+  static Base base = [] {
+    DataDirBuilder b;
+    const int ut = b.AddState("UT8");
+    const int ny0 = b.AddState("NY0");
+    const int ny1 = b.AddState("NY1");
+    const int ca = b.AddState("CA9");
+    const int ae = b.AddState("AE0");
+    b.AddCounty("Salt Lake", ut);
+    b.AddCounty("Suffolk", ny0);
+    b.AddCounty("Albany", ny1);
+    b.AddCounty("San Diego", ca);
+    b.AddCounty("Salt Lake", ca);
+    b.AddCity("Salt Lake City", ut, {{"84101", 0, 801, 0x85}, {"84111", 0, 801, 0x85}});
+    b.AddCity("Sandy", ut, {{"84070", 0, 801, 0x85}});
+    b.AddCity("Holtsville", ny0, {{"00501", 1, 631, 0x87}});
+    b.AddCity("Albany", ny1, {{"12201", 2, 518, 0x87}});
+    b.AddCity("San Diego", ca, {{"92101", 3, 619, 0x84}, {"92102", 3, 619, 0x84}});
+    b.AddCity("APO", ae, {{"09001", 1, 0, 0}});
+    b.AddCityWithRecords("Saltair", ut, {});
+    b.AddAreaNote(907, "Alaska", "All of the state");
+    b.AddAreaNote(907, "Second", "line");
+    Base out;
+    char pattern[] = "/tmp/orvex-fuzz-data-XXXXXX";
+    if (!::mkdtemp(pattern)) std::abort();
+    out.dir = pattern;
+    out.files = b.Files();
+    b.Write(out.dir);
+    std::atexit([] { std::error_code ec; std::filesystem::remove_all(TheBase().dir, ec); });
+    return out;
+  }();
+  return base;
+}
+
+void CheckPlace(const TZipInfo& p, const std::string& zip) {
+  if (p.Zip != zip || p.State.size() > TZipInfo::StateCapacity ||
+      p.LongState.size() > TZipInfo::LongStateCapacity || p.County.size() > TZipInfo::CountyCapacity ||
+      p.AreaCode.size() > TZipInfo::AreaCodeCapacity || p.City.size() > TZipInfo::CityCapacity ||
+      p.TimeZone.size() > TZipInfo::TimeZoneCapacity) {
+    std::abort();
+  }
+}
+
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const FatalDataError&) {
+  } catch (const IoError&) {
+  }
+}
+
+void Exercise(PostalData& data) {
+  const TSettings settings;
+  TSettings caps;
+  caps.CitiesInCaps = caps.CountiesInCaps = caps.StatesInCaps = true;
+  for (const char* zip : {"84101", "84111", "84070", "00501", "12201", "92101", "92102", "09001", "84102"}) {
+    Guarded([&] {
+      if (data.SetTheZip(zip, settings)) CheckPlace(data.ZipInfo, zip);
+      if (data.SetTheZip(zip, caps)) CheckPlace(data.ZipInfo, zip);
+    });
+  }
+  // Every prefix the (possibly damaged) index names, with its first two endings.
+  int prefixes = 0;
+  for (int p = 0; p < PrefixCount && prefixes < 16; ++p) {
+    if (!data.ZipIndex[p].HasZips()) continue;
+    ++prefixes;
+    for (int tail : {1, 11}) {
+      char zip[8];
+      std::snprintf(zip, sizeof zip, "%05d", p * 100 + tail);
+      Guarded([&] {
+        if (data.SetTheZip(zip, settings)) CheckPlace(data.ZipInfo, zip);
+      });
+    }
+  }
+  // CITY.DAT from its start, as the city scans read it.
+  Guarded([&] {
+    CityFile city = data.OpenCityFile();
+    ZipFile zips = data.OpenZipFile();
+    TZipRecord rec;
+    while (!city.AtEnd()) {
+      data.CityStateText(city.ReadRecord(), caps);
+      for (int n = city.ReadZipCount(); n > 0; --n) zips.ReadRecord(city.ReadZipNumber(), rec);
+    }
+  });
+  Guarded([&] {
+    for (const char* key : {"SA", "S", "AL", "HO", "ZZ"}) data.FindCityIndex(key);
+  });
+  Guarded([&] {
+    ZipBlockFile idx = data.OpenCountyIdxFile();
+    for (const TCountyItem& item : data.CountyList) idx.ReadBlock(item.Value);
+  });
+  Guarded([&] {
+    ZipBlockFile idx = data.OpenAreaIdxFile();
+    for (std::uint32_t offset : data.AreaIndex) {
+      if (offset != NoEntry) idx.ReadBlock(offset);
+    }
+  });
+  Guarded([&] {
+    AreaAnxillaryFile f = data.OpenAreaAnxillaryFile();
+    TAreaAnxillaryRecord r;
+    while (f.Next(r)) {
+      if (r.Line1.size() > 60 || r.Line2.size() > 60) std::abort();
+    }
+  });
+  if (data.DataVersionText().size() > 255) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 2) return 0;
+  Base& base = TheBase();
+  const std::string& name = kDataFileNames[bytes[0] % kDataFileNames.size()];
+  std::string content;
+  if (bytes[1] & 1) {
+    content = base.files[name];
+    for (std::size_t i = 2; i + 3 <= size && !content.empty(); i += 3) {
+      const std::size_t at = (bytes[i] | (bytes[i + 1] << 8)) % content.size();
+      content[at] = static_cast<char>(bytes[i + 2]);
+    }
+  } else {
+    content.assign(reinterpret_cast<const char*>(bytes + 2), size - 2);
+  }
+  WriteFile(base.dir / name, content);
+  Guarded([&] {
+    PostalData data(base.dir);
+    data.LoadInData();
+    Exercise(data);
+  });
+  WriteFile(base.dir / name, base.files[name]);
+  return 0;
+}

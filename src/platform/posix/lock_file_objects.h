@@ -1,0 +1,28 @@
+#pragma once
+// Named objects as lock files held by flock(2). The kernel drops a process's
+// flock locks when the process ends however it ends, so a name is never left
+// taken by a dead process even though its file stays behind.
+#include <string>
+
+#include "platform/named_objects.h"
+
+namespace orvex::platform {
+
+class LockFileObjects : public NamedObjects {
+ public:
+  // dir: where the lock files live; empty picks $XDG_RUNTIME_DIR/orvex, or
+  // /tmp/orvex-UID when that is not set. The folder is made private (0700).
+  explicit LockFileObjects(std::string dir = {});
+
+  std::unique_ptr<NamedObject> open(const std::string& name) override;
+  std::unique_ptr<NamedObject> create(const std::string& name, std::size_t size) override;
+
+  // The folder in use; empty when it could not be made safe to use.
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::unique_ptr<NamedObject> acquire(const std::string& name, std::size_t size, bool create);
+  std::string dir_;
+};
+
+}  // namespace orvex::platform

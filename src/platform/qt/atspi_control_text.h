@@ -1,0 +1,36 @@
+#pragma once
+// The focused control's text through the accessibility bus (AT-SPI), with the
+// PRIMARY selection as the fallback. Focus changes are followed as they are
+// announced, so that a read costs a few calls however large the window is.
+// Every call is bounded by a timeout, and our own process is never asked over
+// the bus (its answers would have to come from the thread that is waiting).
+#include <memory>
+
+#include "platform/control_text.h"
+
+namespace orvex::platform {
+
+class X11Focus;
+
+class AtspiControlText : public ControlTextReader {
+ public:
+  // focus: tells which process owns a window; may be null.
+  explicit AtspiControlText(X11Focus* focus);
+  ~AtspiControlText() override;
+
+  std::optional<ControlText> read(WindowId window) override;
+
+  // Whether the accessibility bus could be reached at all.
+  bool busAvailable() const;
+  // Milliseconds allowed for one call on the bus.
+  void setTimeout(int ms);
+  // Whether PRIMARY may stand in when no control text is found.
+  bool usePrimarySelection = true;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvex::platform

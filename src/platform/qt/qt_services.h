@@ -1,0 +1,85 @@
+#pragma once
+// The Qt implementations of the small desktop services: message boxes, the
+// screen size, the web browser, the clipboard, the help viewer and the tray.
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTextBrowser>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "platform/clipboard.h"
+#include "platform/help.h"
+#include "platform/message_boxes.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "platform/tray.h"
+
+
+namespace orvex::platform {
+
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  // The main window, once it exists; boxes owned by it are modal to it.
+  void setMainWindow(QWidget* w) { main_ = w; }
+  BoxAnswer show(const std::string& text, const std::string& caption, BoxButtons buttons,
+                 BoxOwner owner) override;
+
+ private:
+  QPointer<QWidget> main_;
+};
+
+class QtScreen : public Screen {
+ public:
+  std::int32_t width() override;
+  std::int32_t height() override;
+};
+
+class QtShell : public Shell {
+ public:
+  bool openUrl(const std::string& url) override;
+};
+
+class QtClipboard : public Clipboard {
+ public:
+  std::string text() override;
+  void setText(const std::string& text) override;
+};
+
+// The help file is an HTML file; topics are anchors named after their
+// keywords (also tried with blanks as hyphens or underscores, any case).
+class QtHelp : public Help {
+ public:
+  explicit QtHelp(MessageBoxes& boxes) : boxes_(boxes) {}
+  ~QtHelp() override;
+  void openContents(const std::string& helpFile) override;
+  void openKeyword(const std::string& helpFile, const std::string& keyword) override;
+
+  // The viewer window, for tests; null before the first request.
+  QTextBrowser* viewer() const { return viewer_; }
+
+ private:
+  bool load(const std::string& helpFile);
+  MessageBoxes& boxes_;
+  QPointer<QTextBrowser> viewer_;
+};
+
+class QtTray : public QObject, public TrayShell {
+  Q_OBJECT
+ public:
+  explicit QtTray(QObject* parent = nullptr) : QObject(parent) {}
+  ~QtTray() override;
+  bool available() override;
+  bool add(const TrayIconData& data) override;
+  bool modify(const TrayIconData& data) override;
+  bool remove(int id) override;
+  void setEvents(TrayEvents* events) override { events_ = events; }
+
+ private:
+  void apply(QSystemTrayIcon* icon, const TrayIconData& data);
+  std::map<int, QSystemTrayIcon*> icons_;
+  TrayEvents* events_ = nullptr;
+};
+
+}  // namespace orvex::platform

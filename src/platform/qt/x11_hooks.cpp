@@ -1,0 +1,123 @@
+#include "platform/qt/x11_hooks.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include "hook/orvhook.h"
+#include "paste/hotkey_table.h"
+
+namespace orvex::platform {
+
+X11HookLibrary::X11HookLibrary(MessageBoxes& boxes, QObject* parent)
+    : QObject(parent), boxes_(boxes) {
+  pollTimer_.setSingleShot(true);
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { schedulePoll(); });
+
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+  if (conn) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    attached_ = screen && OrvHookAttach(conn, screen->root) != 0;
+  }
+  if (!attached_) return;
+
+  std::array<OrvHookKey, HotKeySlotCount> keys{};
+  std::array<std::string, HotKeySlotCount> names;  // copied by the library
+  for (int i = 0; i < HotKeySlotCount; ++i) {
+    const THotKeyCombination& c = HotKeyCombinations[i];
+    unsigned mods = 0;
+    if (c.Modifiers & HotKeyCtrl) mods |= ORVHOOK_MOD_CTRL;
+    if (c.Modifiers & HotKeyShift) mods |= ORVHOOK_MOD_SHIFT;
+    if (c.Modifiers & HotKeyAlt) mods |= ORVHOOK_MOD_ALT;
+    names[i] = std::string(c.Name);
+    keys[i] = OrvHookKey{mods, c.KeySym, names[i].c_str()};
+  }
+  OrvHookDefineKeys(keys.data(), HotKeySlotCount);
+  OrvHookOnGrabFailed(&X11HookLibrary::grabFailed, this);
+  qGuiApp->installNativeEventFilter(this);
+}
+
+X11HookLibrary::~X11HookLibrary() {
+  if (!attached_) return;
+  if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
+  OrvHookOnGrabFailed(nullptr, nullptr);
+  OrvHookDetach();
+}
+
+std::uint16_t X11HookLibrary::initKey(HookListener* window) {
+  if (!attached_ || !window) return 0;
+  OrvHookWindow w{&X11HookLibrary::post, this};
+  std::uint16_t r = OrvHookInitKey(&w);
+  if (r) keyListener_ = window;
+  return r;
+}
+
+void X11HookLibrary::termKey() {
+  keyListener_ = nullptr;
+  if (attached_) OrvHookTermKey();
+}
+
+void X11HookLibrary::initMouse(HookListener* window) {
+  if (!attached_ || !window) return;
+  OrvHookWindow w{&X11HookLibrary::post, this};
+  OrvHookInitMouse(&w);
+  mouseListener_ = window;
+}
+
+void X11HookLibrary::termMouse() {
+  mouseListener_ = nullptr;
+  if (attached_) OrvHookTermMouse();
+}
+
+void X11HookLibrary::setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) {
+  // Kept by the library even while no X display is attached: nothing to do then.
+  if (attached_) OrvHookSetKeys(inUse.data());
+}
+
+bool X11HookLibrary::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t") return false;
+  bool mine = OrvHookFeedEvent(message) != 0;
+  if (mine && !pollTimer_.isActive()) schedulePoll();
+  return mine;
+}
+
+void X11HookLibrary::schedulePoll() {
+  int next = OrvHookPoll();
+  if (next >= 0) pollTimer_.start(next);
+}
+
+void X11HookLibrary::post(void* window, unsigned int message, unsigned long wParam,
+                          unsigned long lParam) {
+  auto* self = static_cast<X11HookLibrary*>(window);
+  // Delivered from the event loop, not from inside the event filter, so the
+  // listener may open modal dialogs. A listener replaced or removed before
+  // then gets nothing.
+  HookListener* target = message == ORVHOOK_WM_SHOWPROGRAM ? self->mouseListener_ : self->keyListener_;
+  if (!target) return;
+  QMetaObject::invokeMethod(
+      self,
+      [self, target, message, wParam, lParam] {
+        if (message == ORVHOOK_WM_SHOWPROGRAM) {
+          if (self->mouseListener_ == target) target->showProgramMessage();
+        } else if (self->keyListener_ == target) {
+          target->hotKeyMessage(static_cast<std::uint32_t>(wParam), static_cast<WindowId>(lParam));
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void X11HookLibrary::grabFailed(void* context, const char* name) {
+  auto* self = static_cast<X11HookLibrary*>(context);
+  std::string text = std::string("The hot key ") + name +
+                     " is already taken by another program and will not work in Orvex 2000.";
+  QMetaObject::invokeMethod(
+      self,
+      [self, text] {
+        self->boxes_.show(text, "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace orvex::platform

@@ -1,0 +1,44 @@
+#pragma once
+// The hook library seam over liborvhook: shares Qt's X connection with the
+// library, feeds it the X events Qt receives, runs its key-release wait on a
+// timer and hands its messages to the listener from the event loop.
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/hook.h"
+#include "platform/message_boxes.h"
+
+namespace orvex::platform {
+
+class X11HookLibrary : public QObject, public HookLibrary, private QAbstractNativeEventFilter {
+  Q_OBJECT
+ public:
+  // boxes: where a hot key that another program holds is reported.
+  explicit X11HookLibrary(MessageBoxes& boxes, QObject* parent = nullptr);
+  ~X11HookLibrary() override;
+
+  // Whether an X display is there to hook (not on Wayland or offscreen).
+  bool attached() const { return attached_; }
+
+  std::uint16_t initKey(HookListener* window) override;
+  void termKey() override;
+  void initMouse(HookListener* window) override;
+  void termMouse() override;
+  void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) override;
+
+ private:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+  void schedulePoll();
+  static void post(void* window, unsigned int message, unsigned long wParam, unsigned long lParam);
+  static void grabFailed(void* context, const char* name);
+
+  MessageBoxes& boxes_;
+  bool attached_ = false;
+  HookListener* keyListener_ = nullptr;
+  HookListener* mouseListener_ = nullptr;
+  QTimer pollTimer_;
+};
+
+}  // namespace orvex::platform

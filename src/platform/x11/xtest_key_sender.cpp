@@ -1,0 +1,252 @@
+#include "platform/x11/xtest_key_sender.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <bit>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace orvex::platform {
+
+struct XTestKeySender::Impl {
+  XkbDescPtr xkb = nullptr;
+  XModifierKeymap* modmap = nullptr;
+  unsigned int numLockMask = 0;
+
+  ~Impl() { release(); }
+  void release() {
+    if (xkb) XkbFreeKeyboard(xkb, 0, True);
+    xkb = nullptr;
+    if (modmap) XFreeModifiermap(modmap);
+    modmap = nullptr;
+  }
+  void refresh(Display* d) {
+    release();
+    xkb = XkbGetMap(d, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
+    modmap = XGetModifierMapping(d);
+    numLockMask = XkbKeysymToModifiers(d, XK_Num_Lock);
+  }
+  // A keycode that sets the real modifier bit (Shift, Control, Mod1..Mod5).
+  KeyCode keyForModifierBit(int bit) const {
+    if (!modmap) return 0;
+    for (int k = 0; k < modmap->max_keypermod; ++k) {
+      KeyCode c = modmap->modifiermap[bit * modmap->max_keypermod + k];
+      if (c) return c;
+    }
+    return 0;
+  }
+};
+
+namespace {
+
+// The keysym of one byte of the sequence; NoSymbol for bytes that type nothing.
+KeySym keysymForByte(unsigned char b) {
+  switch (b) {
+    case 8: return XK_BackSpace;
+    case 9: return XK_Tab;
+    case 10:
+    case 13: return XK_Return;
+    case 27: return XK_Escape;
+    default: break;
+  }
+  if ((b >= 32 && b < 127) || b >= 160) return b;  // Latin-1 keysyms are the code points
+  return NoSymbol;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+XTestKeySender::XTestKeySender(const char* displayName, bool enabled)
+    : display_(enabled ? openDisplay(displayName) : nullptr), impl_(std::make_unique<Impl>()) {
+  if (!display_) return;
+  int ev, err, major, minor;
+  int xkbOp, xkbEv, xkbErr, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+  ok_ = XTestQueryExtension(display_.get(), &ev, &err, &major, &minor) &&
+        XkbQueryExtension(display_.get(), &xkbOp, &xkbEv, &xkbErr, &xkbMajor, &xkbMinor);
+  wait = sleepMs;
+}
+
+XTestKeySender::~XTestKeySender() = default;
+
+bool XTestKeySender::capsLockOn() {
+  if (!ok_) return false;
+  XkbStateRec state{};
+  if (XkbGetState(display_.get(), XkbUseCoreKbd, &state) != Success) return false;
+  return (state.locked_mods & LockMask) != 0;
+}
+
+bool XTestKeySender::lookup(KeySym sym, Stroke& out) {
+  XkbDescPtr xkb = impl_->xkb;
+  if (!xkb || !xkb->map) return false;
+  XkbStateRec state{};
+  XkbGetState(display_.get(), XkbUseCoreKbd, &state);
+  const int current = state.group;
+  const unsigned int excluded = LockMask | impl_->numLockMask;
+
+  bool found = false;
+  int bestScore = 1 << 30;
+  for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+    int groups = XkbKeyNumGroups(xkb, code);
+    for (int g = 0; g < groups; ++g) {
+      XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, g);
+      for (int level = 0; level < type->num_levels; ++level) {
+        if (XkbKeySymEntry(xkb, code, level, g) != sym) continue;
+        unsigned int mods = 0;
+        bool reachable = level == 0;
+        if (!reachable) {
+          int fewest = 99;
+          for (int i = 0; i < type->map_count; ++i) {
+            const XkbKTMapEntryRec& e = type->map[i];
+            if (!e.active || e.level != level || (e.mods.mask & excluded)) continue;
+            int n = std::popcount(e.mods.mask);
+            if (n < fewest) {
+              fewest = n;
+              mods = e.mods.mask;
+              reachable = true;
+            }
+          }
+        }
+        if (!reachable) continue;
+        bool canHold = true;
+        for (int bit = 0; bit < 8; ++bit)
+          if ((mods & (1u << bit)) && !impl_->keyForModifierBit(bit)) canHold = false;
+        if (!canHold) continue;
+        // Prefer the active group, then the fewest modifiers.
+        int score = (g == current ? 0 : 100) + std::popcount(mods);
+        if (score < bestScore) {
+          bestScore = score;
+          out = Stroke{static_cast<KeyCode>(code), mods, g == current ? -1 : g};
+          found = true;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) {
+  (void)capsLockWasOn;  // the live state decides: see below
+  if (!ok_) return TypeOutcome::Failed;
+  Display* d = display_.get();
+  XErrorTrap trap(d);
+  impl_->refresh(d);
+
+  auto tap = [d](KeyCode code, bool down) {
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+  };
+  auto press = [&](KeyCode code) {
+    tap(code, true);
+    tap(code, false);
+  };
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  const KeyCode tab = XKeysymToKeycode(d, XK_Tab);
+  const KeyCode capsKey = XKeysymToKeycode(d, XK_Caps_Lock);
+
+  // Characters the layout cannot type get spare keycodes, all bound at once
+  // so that other programs need to take in only one keymap change.
+  std::map<KeySym, Stroke> strokes;
+  std::vector<KeyCode> bound;
+  {
+    std::vector<KeyCode> spare;
+    XkbDescPtr xkb = impl_->xkb;
+    if (xkb && xkb->map)
+      for (int code = xkb->max_key_code; code >= xkb->min_key_code; --code)
+        if (XkbKeyNumSyms(xkb, code) == 0 || XkbKeySymEntry(xkb, code, 0, 0) == NoSymbol) {
+          bool isModifier = false;
+          XModifierKeymap* mm = impl_->modmap;
+          for (int i = 0; mm && i < 8 * mm->max_keypermod; ++i)
+            if (mm->modifiermap[i] == code) isModifier = true;
+          if (!isModifier) spare.push_back(static_cast<KeyCode>(code));
+        }
+    for (unsigned char b : keys) {
+      if (b >= KeyMarkerReturn) continue;
+      KeySym sym = keysymForByte(b);
+      if (sym == NoSymbol || strokes.count(sym)) continue;
+      Stroke s;
+      if (lookup(sym, s)) {
+        strokes[sym] = s;
+      } else if (!spare.empty()) {
+        KeyCode code = spare.back();
+        spare.pop_back();
+        KeySym syms[2] = {sym, sym};
+        XChangeKeyboardMapping(d, code, 2, syms, 1);
+        bound.push_back(code);
+        strokes[sym] = Stroke{code, 0, -1};
+      }
+    }
+    if (!bound.empty()) {
+      XSync(d, False);
+      wait(keymapSettleMs);
+    }
+  }
+
+  // Caps Lock would turn the case of letters: it is off while we type. The
+  // state at this moment decides, not the one at the hot key press, so that a
+  // Caps Lock changed since then does not invert the text.
+  const bool capsOn = capsLockOn();
+  if (capsOn && capsKey) {
+    press(capsKey);
+    XFlush(d);
+  }
+
+  XkbStateRec start{};
+  XkbGetState(d, XkbUseCoreKbd, &start);
+  TypeOutcome outcome = TypeOutcome::Typed;
+  for (unsigned char b : keys) {
+    if (target != 0) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(d, &focus, &revert);
+      if (focus != target) {
+        outcome = TypeOutcome::FocusMoved;
+        break;
+      }
+    }
+    if (b >= KeyMarkerReturn) {
+      switch (b) {
+        case KeyMarkerReturn: press(XKeysymToKeycode(d, XK_Return)); break;
+        case KeyMarkerRight: press(XKeysymToKeycode(d, XK_Right)); break;
+        case KeyMarkerDelete: press(XKeysymToKeycode(d, XK_Delete)); break;
+        case KeyMarkerLeft: press(XKeysymToKeycode(d, XK_Left)); break;
+        default:  // Shift+Tab
+          tap(shift, true);
+          press(tab);
+          tap(shift, false);
+          break;
+      }
+    } else {
+      auto it = strokes.find(keysymForByte(b));
+      if (it != strokes.end()) {
+        const Stroke& s = it->second;
+        if (s.group >= 0) XkbLockGroup(d, XkbUseCoreKbd, static_cast<unsigned>(s.group));
+        std::vector<KeyCode> held;
+        for (int bit = 0; bit < 8; ++bit)
+          if (s.modifiers & (1u << bit)) held.push_back(impl_->keyForModifierBit(bit));
+        for (KeyCode m : held) tap(m, true);
+        press(s.code);
+        for (auto m = held.rbegin(); m != held.rend(); ++m) tap(*m, false);
+        if (s.group >= 0) XkbLockGroup(d, XkbUseCoreKbd, start.locked_group);
+      }
+    }
+    XFlush(d);
+    if (afterKey) afterKey();
+  }
+
+  if (capsOn && capsKey) press(capsKey);
+  XSync(d, False);
+  if (!bound.empty()) {
+    // The last bound character must reach its program before its key goes.
+    wait(keymapSettleMs);
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    for (KeyCode code : bound) XChangeKeyboardMapping(d, code, 2, none, 1);
+    XSync(d, False);
+  }
+  return outcome;
+}
+
+}  // namespace orvex::platform

@@ -1,0 +1,48 @@
+#pragma once
+// Key strokes through the XTEST extension, on a connection of its own. Each
+// character is looked up in the current XKB keymap (every level of the active
+// group, then the other groups); one the layout cannot type at all is bound to
+// a spare keycode for the time of the typing.
+#include <X11/Xlib.h>
+
+#include <functional>
+
+#include "platform/keyboard.h"
+#include "platform/x11/x_display.h"
+
+namespace orvex::platform {
+
+class XTestKeySender : public KeySender {
+ public:
+  // enabled false: no connection, every call fails (no X11 session).
+  explicit XTestKeySender(const char* displayName = nullptr, bool enabled = true);
+  ~XTestKeySender() override;
+
+  bool available() const { return ok_; }
+
+  bool capsLockOn() override;
+  TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
+
+  // Runs after every key (the GUI lets its windows repaint there).
+  std::function<void()> afterKey;
+  // Waits while other programs take in a keymap change; the default sleeps.
+  std::function<void(int ms)> wait;
+  // How long other programs get to see a changed keymap.
+  int keymapSettleMs = 50;
+
+  // For the program's own use between characters: how a keysym is typed.
+  struct Stroke {
+    KeyCode code = 0;
+    unsigned int modifiers = 0;  // real modifier mask to hold
+    int group = -1;              // group to lock for it; -1: the current one
+  };
+  bool lookup(KeySym sym, Stroke& out);
+
+ private:
+  struct Impl;
+  DisplayPtr display_;
+  std::unique_ptr<Impl> impl_;
+  bool ok_ = false;
+};
+
+}  // namespace orvex::platform

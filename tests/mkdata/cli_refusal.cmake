@@ -1,0 +1,36 @@
+# Runs orvex-mkdata as a user would: compile, check, refuse a bad table
+# without touching the data set already there, check a damaged directory.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/out)
+set(header "zip,city,state,county,area_code,utc_offset,observes_dst\n")
+file(WRITE ${WORK}/good.csv "${header}84101,Salt Lake City,UT,Salt Lake,801,-7,1\n00501,Holtsville,NY,Suffolk,631,-5,1\n")
+file(WRITE ${WORK}/bad.csv "${header}84101,Salt Lake City,UT,Salt Lake,801,-7,1\n84101,Murray,UT,Salt Lake,801,-7,1\n")
+
+function(run expect_rc expect_text)
+  execute_process(COMMAND ${MKDATA} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL expect_rc)
+    message(FATAL_ERROR "orvex-mkdata ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}${err}")
+  endif()
+  string(FIND "${out}${err}" "${expect_text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "orvex-mkdata ${ARGN}: output lacks \"${expect_text}\":\n${out}${err}")
+  endif()
+endfunction()
+
+run(0 "wrote 2 ZIP codes" --date "October 2026" ${WORK}/good.csv ${WORK}/out)
+run(0 "the data set is consistent" --check ${WORK}/out)
+file(READ ${WORK}/out/ZIPCODE.DAT before HEX)
+
+run(1 "bad.csv:3: ZIP code 84101 appears twice (first at ${WORK}/bad.csv:2)" ${WORK}/bad.csv ${WORK}/out)
+file(READ ${WORK}/out/ZIPCODE.DAT after HEX)
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "a refused table changed the data set")
+endif()
+file(GLOB leftovers ${WORK}/out/.mkdata-*)
+if(leftovers)
+  message(FATAL_ERROR "temporary files left behind: ${leftovers}")
+endif()
+
+file(WRITE ${WORK}/out/CITY.IDX "abc")
+run(1 "CITY.IDX: size 3 is not a multiple of 7" --check ${WORK}/out)
+run(2 "usage:" ${WORK}/good.csv)

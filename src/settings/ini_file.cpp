@@ -16,6 +16,12 @@ std::string_view Trim(std::string_view s) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = Lower(c);
+  return folded;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return Lower(x) == Lower(y); });
@@ -60,7 +66,10 @@ TIniFile TIniFile::Parse(std::string_view text) {
       line.remove_suffix(1);
       crlf = true;
     }
-    if (auto name = HeaderName(line)) file.sections_.push_back(Section{std::string(*name), true, {}});
+    if (auto name = HeaderName(line)) {
+      file.index_.emplace(Folded(*name), file.sections_.size());
+      file.sections_.push_back(Section{std::string(*name), true, {}});
+    }
     file.sections_.back().lines.emplace_back(line);
   }
   if (crlf) file.eol_ = "\r\n";
@@ -68,10 +77,8 @@ TIniFile TIniFile::Parse(std::string_view text) {
 }
 
 std::size_t TIniFile::Find(std::string_view section) const {
-  section = Trim(section);
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (sections_[i].hasHeader && SameName(sections_[i].name, section)) return i;
-  return sections_.size();
+  const auto found = index_.find(Folded(Trim(section)));
+  return found == index_.end() ? sections_.size() : found->second;
 }
 
 std::optional<std::string> TIniFile::Read(std::string_view section, std::string_view key) const {
@@ -100,12 +107,11 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 
 std::string TIniFile::EncodeValue(std::string_view value) {
   std::string v(value);
-  std::replace(v.begin(), v.end(), '\r', ' ');
   std::replace(v.begin(), v.end(), '\n', ' ');
-  // Read would drop outer blanks or a pair of outer quotes: a pair of double
-  // quotes around the whole value keeps them.
+  // Read would drop outer blanks, a pair of outer quotes, or a carriage return
+  // at the end of the line: a pair of double quotes around the value keeps them.
   const bool needsQuotes =
-      !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) || IsQuoted(v));
+      !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) || v.back() == '\r' || IsQuoted(v));
   return needsQuotes ? '"' + v + '"' : v;
 }
 
@@ -119,6 +125,7 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
     // A blank line between the sections keeps a new file readable.
     Section& last = sections_.back();
     if (!last.lines.empty() && !Trim(last.lines.back()).empty()) last.lines.emplace_back();
+    index_.emplace(Folded(section), sections_.size());
     sections_.push_back(Section{std::string(section), true, {'[' + std::string(section) + ']'}});
     sections_.back().lines.push_back(line);
     return;

@@ -4,6 +4,7 @@
 // every line we do not touch (comments, foreign sections and keys, odd lines)
 // stays exactly as it was.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ class TIniFile {
 
   // Updates the key in place, or appends it to its section, or appends the
   // section. The value is quoted where needed so that Read gives it back
-  // exactly; line breaks in it become blanks.
+  // exactly; a line feed in it becomes a blank.
   void Write(std::string_view section, std::string_view key, std::string_view value);
 
   // The whole file, each line ended the way the parsed text ended its lines.
@@ -45,6 +46,7 @@ class TIniFile {
   std::size_t Find(std::string_view section) const;  // sections_.size() when absent
 
   std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before any header
+  std::map<std::string, std::size_t> index_;  // lower-case name -> first section of that name
   std::string eol_ = "\n";
 };
 

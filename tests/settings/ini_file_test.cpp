@@ -57,7 +57,7 @@ TEST(IniFile, ValuesRoundTrip) {
   const std::string values[] = {
       "",      " lead",      "trail ",      "  both  ", "\tTab",  "\"quoted\"", "'single'",
       "\"",    "'",          "\"half",      "half'",    "\"'",    "''",         "\"\"",
-      "a=b",   "[CITY]<CR>", "[Section]",   "; no comment", "# no comment", "x\xFB\xFF",
+      "a=b",   "[CITY]<CR>", "[Section]",   "; no comment", "# no comment", "x\xFB\xFF", "cr\r", "\r",
       std::string(300, 'z')};
   TIniFile f;
   for (std::size_t i = 0; i < std::size(values); ++i)
@@ -72,7 +72,7 @@ TEST(IniFile, LineBreaksInAValueCannotSplitTheFile) {
   f.Write("S", "K", "a\r\n[T]\nL=b");
   f.Write("S", "After", "c");
   const TIniFile back = TIniFile::Parse(f.Text());
-  EXPECT_EQ(back.Read("S", "K"), "a  [T] L=b");
+  EXPECT_EQ(back.Read("S", "K"), "a\r [T] L=b");
   EXPECT_EQ(back.Read("T", "L"), std::nullopt);
   EXPECT_EQ(back.Read("S", "After"), "c");
 }

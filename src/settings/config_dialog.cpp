@@ -1,0 +1,58 @@
+#include "settings/config_dialog.h"
+
+#include <QShowEvent>
+
+#include "mainwin/layout.h"
+#include "mainwin/qt_layout.h"
+
+namespace orvex {
+
+std::string StdText(const QString& s) {
+  const QByteArray bytes = s.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+TConfigDialog::TConfigDialog(const TDialogContext& ctx, bool* openFlag, QWidget* owner)
+    : QDialog(owner), ctx_(ctx), openFlag_(openFlag) {
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  SetArialFont(this, 10);
+}
+
+TConfigDialog::~TConfigDialog() {
+  // A dialog destroyed while shown (its owner closing) still gives its flag back.
+  if (shown_ && openFlag_) *openFlag_ = false;
+}
+
+void TConfigDialog::SetDesignClientSize(int width, int height) { setFixedSize(width, height); }
+
+platform::BoxAnswer TConfigDialog::Box(std::string_view text, std::string_view caption,
+                                       platform::BoxButtons buttons) {
+  return ctx_.Platform->boxes.show(std::string(text), std::string(caption), buttons,
+                                   platform::BoxOwner::ActiveDialog);
+}
+
+void TConfigDialog::OpenHelp(const std::string& keyword) { ctx_.Platform->help.openKeyword(ctx_.HelpFile, keyword); }
+
+void TConfigDialog::showEvent(QShowEvent* e) {
+  if (!shown_) {
+    shown_ = true;
+    if (openFlag_) *openFlag_ = true;
+    if (!scaled_) {
+      scaled_ = true;
+      ScaleAndCentreDialog(this, DialogScalePercent(ctx_.ScreenScale), ctx_.ScreenWidth, ctx_.ScreenHeight);
+    }
+    FormShow();
+  }
+  QDialog::showEvent(e);
+}
+
+void TConfigDialog::done(int r) {
+  if (shown_) {
+    shown_ = false;
+    FormClose();
+    if (openFlag_) *openFlag_ = false;
+  }
+  QDialog::done(r);
+}
+
+}  // namespace orvex

@@ -1,0 +1,82 @@
+#include "settings/preferences_dialog.h"
+
+#include "settings/dialog_parts.h"
+
+namespace orvex {
+
+using namespace parts;
+
+TPreferences::TPreferences(const TDialogContext& ctx, TPreferenceEffects& effects, QWidget* owner)
+    : TConfigDialog(ctx, ctx.PreferencesOpen, owner), effects_(effects) {
+  setObjectName(QStringLiteral("Preferences"));
+  setWindowTitle(QStringLiteral("Preferences"));
+  SetDesignClientSize(322, 303);
+
+  QFrame* list = Group(this, 4, 4, 314, 82);
+  Title(list, "Zip Code List Box", 4, 3, 306);
+  ShowCounty = Check(list, "Show Co&unty", "ShowCounty", 12, 24, 140);
+  ShowArea = Check(list, "Show A&rea Code", "ShowArea", 12, 50, 140);
+  ShowTimeZone = Check(list, "Show Ti&me Zone", "ShowTimeZone", 162, 24, 146);
+  ShowCurrentTime = Check(list, "Show Curren&t Time", "ShowCurrentTime", 162, 50, 146);
+
+  QFrame* caps = Group(this, 4, 90, 314, 84);
+  Title(caps, "Case Sensitivity", 4, 3, 306);
+  CapCities = Check(caps, "Show Citi&es in all Capital Letters", "CapCities", 12, 22, 296);
+  CapCounties = Check(caps, "Show Cou&nties in all Capital Letters", "CapCounties", 12, 41, 296);
+  CapStates = Check(caps, "Show &Long State Names in all Capital Letters", "CapStates", 12, 60, 296);
+
+  QFrame* how = Group(this, 4, 178, 314, 48);
+  Title(how, "How To Show Window", 4, 3, 306);
+  Normal = Radio(how, "&Normal", "Normal", 12, 24, 76);
+  OnTop = Radio(how, "&Always On Top", "OnTop", 92, 24, 108);
+  SysTray = Radio(how, "&In System Tray", "SysTray", 200, 24, 110);
+
+  QFrame* other = Group(this, 4, 230, 314, 44);
+  Title(other, "Other", 4, 3, 306);
+  UseMouse = Check(other, "Allow ALT+Right Mouse Click to &Display Program", "UseMouse", 12, 22, 298);
+
+  OkButton = Button(this, "&Ok", "OkButton", 40, 278);
+  CancelButton = Button(this, "&Cancel", "CancelButton", 124, 278);
+  HelpButton = Button(this, "&Help", "HelpButton", 208, 278);
+  OkButton->setDefault(true);
+
+  connect(OkButton, &QPushButton::clicked, this, &TPreferences::OkButtonClick);
+  connect(CancelButton, &QPushButton::clicked, this, &TPreferences::CancelButtonClick);
+  connect(HelpButton, &QPushButton::clicked, this, &TPreferences::HelpButtonClick);
+}
+
+void TPreferences::FormShow() {
+  const TPreferenceChoices c = PreferencesFromSettings(*ctx_.Settings);
+  ShowCounty->setChecked(c.ShowCounty);
+  ShowArea->setChecked(c.ShowAreaCode);
+  ShowTimeZone->setChecked(c.ShowTimeZone);
+  ShowCurrentTime->setChecked(c.ShowCurrentTime);
+  CapCities->setChecked(c.CitiesInCaps);
+  CapCounties->setChecked(c.CountiesInCaps);
+  CapStates->setChecked(c.StatesInCaps);
+  UseMouse->setChecked(c.UseMouse);
+  SysTray->setChecked(c.ShowMethod == 1);
+  OnTop->setChecked(c.ShowMethod == 2);
+  Normal->setChecked(c.ShowMethod == 3);
+}
+
+void TPreferences::OkButtonClick() {
+  TPreferenceChoices c;
+  c.ShowCounty = ShowCounty->isChecked();
+  c.ShowAreaCode = ShowArea->isChecked();
+  c.ShowTimeZone = ShowTimeZone->isChecked();
+  c.ShowCurrentTime = ShowCurrentTime->isChecked();
+  c.ShowMethod = Normal->isChecked() ? 3 : OnTop->isChecked() ? 2 : 1;
+  c.CitiesInCaps = CapCities->isChecked();
+  c.CountiesInCaps = CapCounties->isChecked();
+  c.StatesInCaps = CapStates->isChecked();
+  c.UseMouse = UseMouse->isChecked();
+  ApplyPreferences(*ctx_.Settings, c, effects_);
+  accept();
+}
+
+void TPreferences::CancelButtonClick() { reject(); }
+
+void TPreferences::HelpButtonClick() { OpenHelp("Preferences"); }
+
+}  // namespace orvex

@@ -1,6 +1,7 @@
 // CSV tables in, validated rows out.
 #include <array>
-#include <charconv>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -272,7 +273,7 @@ void ReadCsv(std::istream& in, const std::string& name, DataSet& into) {
 
 void ReadCsvFile(const std::filesystem::path& path, DataSet& into) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path.string() + ": cannot be opened");
+  if (!in) throw std::runtime_error(path.string() + ": cannot be opened: " + std::strerror(errno));
   ReadCsv(in, path.string(), into);
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvex-mkdata [--date TEXT] CSV... OUTDIR\n"
     "       orvex-mkdata --check DIR\n"
+    "       orvex-mkdata --help | --version\n"
     "\n"
     "Compiles ZIP code tables (header zip,city,state,county,area_code,utc_offset,observes_dst)\n"
     "and tables of area codes without ZIP codes (header area_code,line1,line2) into the data\n"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "orvex-mkdata " << ORVEX_VERSION_TEXT << "\n";
     return 0;
   }
   if (!args.empty() && args[0] == "--check") {

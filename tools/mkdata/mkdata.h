@@ -57,6 +57,7 @@ struct DataSet {
 // "area_code,line1,line2", columns in any order). Fields are UTF-8 (converted
 // to Windows-1252) or, where they are not valid UTF-8, Windows-1252 already.
 void ReadCsv(std::istream& in, const std::string& name, DataSet& into);
+// As ReadCsv; a file that cannot be opened is a std::runtime_error (not bad input).
 void ReadCsvFile(const std::filesystem::path& path, DataSet& into);
 
 // TimeZoneCode of a row: offset + 12, plus 128 with daylight saving time; 0 without a zone.

@@ -22,22 +22,6 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-std::vector<int> StateCodesFor(const std::vector<std::string>& stateList, const std::string& abbrev) {
-  std::vector<int> codes;
-  for (std::size_t i = 0; i < stateList.size(); ++i)
-    if (stateList[i].substr(0, 2) == abbrev) codes.push_back(static_cast<int>(i));
-  return codes;
-}
-
-std::vector<std::string> DistinctAbbreviations(const std::vector<std::string>& stateList) {
-  std::vector<std::string> out;
-  for (const auto& line : stateList) {
-    std::string a = line.substr(0, 2);
-    if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(std::move(a));
-  }
-  return out;
-}
-
 int SpinIndex(const std::vector<std::string>& items, const std::string& current, bool down) {
   if (items.empty()) return -1;
   const int n = static_cast<int>(items.size());

@@ -19,13 +19,6 @@ TDigitsFilter FilterDigits(const std::string& text, int caret);
 // Upper-cases a-z only.
 std::string UpperAscii(std::string text);
 
-// State codes (0-based StateList positions) of the lines whose first two
-// characters equal abbrev.
-std::vector<int> StateCodesFor(const std::vector<std::string>& stateList, const std::string& abbrev);
-
-// Each line's first two characters, each text once, in StateList order.
-std::vector<std::string> DistinctAbbreviations(const std::vector<std::string>& stateList);
-
 // Index of the item the spin button moves to from current (compared in
 // capitals): down goes to the next item (wrapping to the first), up to the
 // previous one (wrapping to the last); an unknown text goes to the first.

@@ -30,16 +30,7 @@ TEST(FilterDigits, KeepsDigitsAndMovesTheCaretBack) {
   }
 }
 
-const std::vector<std::string> kStates = {"UT8Utah", "CO8Colorado", "UT8Utah again", "AK9Alaska", "A"};
-
-TEST(StateLookups, CodesAndDistinctAbbreviations) {
-  EXPECT_EQ(StateCodesFor(kStates, "UT"), (std::vector<int>{0, 2}));
-  EXPECT_EQ(StateCodesFor(kStates, "AK"), (std::vector<int>{3}));
-  EXPECT_TRUE(StateCodesFor(kStates, "ZZ").empty());
-  EXPECT_TRUE(StateCodesFor(kStates, "ut").empty()) << "the caller capitalises";
-  EXPECT_EQ(DistinctAbbreviations(kStates), (std::vector<std::string>{"UT", "CO", "AK", "A"}));
-  EXPECT_EQ(UpperAscii("ut-é"), "UT-é");
-}
+TEST(UpperAscii, OnlyPlainLetters) { EXPECT_EQ(UpperAscii("ut-\xe9z"), "UT-\xe9Z"); }
 
 TEST(SpinIndex, WrapsAndStartsAtTheFirstForUnknownText) {
   const std::vector<std::string> items = {"AK", "CO", "UT"};

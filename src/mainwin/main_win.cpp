@@ -1,0 +1,849 @@
+#include "mainwin/main_win.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <algorithm>
+
+#include "data/errors.h"
+#include "help/about_box.h"
+#include "help/help_file.h"
+#include "mainwin/search_panel.h"
+#include "mainwin/spin_button.h"
+#include "data/postal_data.h"
+#include "search/answer_list.h"
+#include "search/searches.h"
+#include "paste/hotkey_table.h"
+#include "settings/settings_file.h"
+#include "settings/time_zone.h"
+
+#ifndef ORVEX_HOME_PAGE
+#define ORVEX_HOME_PAGE ""
+#endif
+
+namespace orvex {
+
+// What the window owns of the core: the postal data, the answer list and
+// the searches over them.
+class TMainWinData {
+ public:
+  explicit TMainWinData(const std::string& dataDir) : Data(dataDir), Searches(Data, Answers) {}
+  PostalData Data;
+  AnswerList Answers;
+  TSearches Searches;
+};
+
+using platform::BoxAnswer;
+using platform::BoxButtons;
+using platform::BoxOwner;
+
+namespace {
+
+std::string Latin1(const QString& s) { return s.toLatin1().toStdString(); }
+QString FromLatin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string Trimmed(const QString& s) {
+  std::string t = Latin1(s);
+  const auto b = t.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+template <class W>
+W* Named(W* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, bool bevel) {
+  auto* p = Named(new QFrame(parent), name);
+  if (bevel) p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  return p;
+}
+
+}  // namespace
+
+TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string dataDir)
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint),
+      Platform(platform),
+      Settings(settings),
+      DataDir(std::move(dataDir)),
+      data_(std::make_unique<TMainWinData>(DataDir)),
+      layoutForm_(nullptr) {
+  setObjectName(QStringLiteral("MainWin"));
+  setWindowTitle(QStringLiteral("Orvex 2000"));
+  SetArialFont(this, 13);  // 17 pixels
+  ClientArea = new QWidget(this);
+  ClientArea->setObjectName(QStringLiteral("ClientArea"));
+  setCentralWidget(ClientArea);
+  layoutForm_ = TQtLayoutForm(ClientArea);
+  // Single fixed border: the window follows its client area.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  ClientArea->setFixedSize(481, 310);
+  BuildComponents();
+  BuildMenus();
+}
+
+TMainWin::~TMainWin() = default;
+
+void TMainWin::BuildComponents() {
+  using K = TComponentKind;
+  DataPanel = MakePanel(ClientArea, "DataPanel", false);
+  DataPanel->setGeometry(0, 0, 481, 310);
+  SetArialFont(DataPanel, 10);
+  layoutForm_.Add(DataPanel, K::Panel);
+
+  SearchPanel = MakePanel(DataPanel, "SearchPanel", true);
+  SearchPanel->setGeometry(4, 4, 473, 29);
+  layoutForm_.Add(SearchPanel, K::Panel);
+  Label1 = Named(new QLabel(QStringLiteral("Search By"), SearchPanel), "Label1");
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->setGeometry(4, 4, 93, 21);
+  SetArialFont(Label1, 12, true);  // 16 pixels
+  layoutForm_.Add(Label1, K::Label);
+
+  struct ModeButton {
+    QRadioButton** field;
+    const char* name;
+    const char* caption;
+    int left, width, mode;
+  };
+  const ModeButton modes[] = {
+      {&SearchZip, "SearchZip", "&Zip Code", 104, 77, 1},
+      {&SearchCity, "SearchCity", "C&ity", 180, 49, 2},
+      {&SearchState, "SearchState", "&State", 232, 113, 3},
+      {&SearchCounty, "SearchCounty", "Co&unty", 296, 69, 4},
+      {&SearchArea, "SearchArea", "&Area Code", 368, 89, 5},
+  };
+  for (const auto& m : modes) {
+    auto* r = Named(new QRadioButton(QString::fromLatin1(m.caption), SearchPanel), m.name);
+    r->setGeometry(m.left, 4, m.width, 21);
+    SetArialFont(r, 10);
+    layoutForm_.Add(r, K::RadioButton);
+    const int mode = m.mode;
+    // Checking a button, by the user or by the program, runs its click handler.
+    connect(r, &QRadioButton::toggled, this, [this, mode](bool on) {
+      if (on) SetModeFromClick(mode);
+    });
+    *m.field = r;
+  }
+
+  InputPanel = MakePanel(DataPanel, "InputPanel", true);
+  InputPanel->setGeometry(4, 36, 473, 29);
+  layoutForm_.Add(InputPanel, K::Panel);
+
+  SearchFirstLabel = Named(new QLabel(InputPanel), "SearchFirstLabel");
+  SearchFirstLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SearchFirstLabel->setGeometry(4, 4, 65, 21);
+  SetArialFont(SearchFirstLabel, 10);
+  layoutForm_.Add(SearchFirstLabel, K::Label);
+
+  SearchFirstEdit = Named(new QLineEdit(InputPanel), "SearchFirstEdit");
+  SearchFirstEdit->setGeometry(73, 2, 168, 24);
+  SetArialFont(SearchFirstEdit, 10);
+  layoutForm_.Add(SearchFirstEdit, K::Edit);
+  connect(SearchFirstEdit, &QLineEdit::textChanged, this, [this] { SearchFirstEditChange(); });
+
+  SearchFirstCombo = Named(new QComboBox(InputPanel), "SearchFirstCombo");
+  SearchFirstCombo->setEditable(true);
+  SearchFirstCombo->setInsertPolicy(QComboBox::NoInsert);
+  SearchFirstCombo->setCompleter(nullptr);
+  SearchFirstCombo->lineEdit()->setMaxLength(2);
+  SearchFirstCombo->setMaxVisibleItems(18);
+  SearchFirstCombo->setGeometry(54, 1, 50, 24);
+  SearchFirstCombo->setVisible(false);
+  SearchFirstCombo->setEnabled(false);
+  SetArialFont(SearchFirstCombo, 10);
+  layoutForm_.Add(SearchFirstCombo, K::ComboBox);
+  connect(SearchFirstCombo, &QComboBox::editTextChanged, this, [this] { SearchFirstComboChange(); });
+
+  TheSpinner = Named(new TSpinButton(InputPanel), "TheSpinner");
+  TheSpinner->setGeometry(355, 3, 20, 21);
+  TheSpinner->setVisible(false);
+  TheSpinner->setEnabled(false);
+  layoutForm_.Add(TheSpinner, K::SpinButton);
+  connect(TheSpinner, &TSpinButton::DownClick, this, [this] { TheSpinnerDownClick(); });
+  connect(TheSpinner, &TSpinButton::UpClick, this, [this] { TheSpinnerUpClick(); });
+
+  SearchSecondLabel = Named(new QLabel(QStringLiteral("City"), InputPanel), "SearchSecondLabel");
+  SearchSecondLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SearchSecondLabel->setGeometry(160, 4, 49, 21);
+  SearchSecondLabel->setVisible(false);
+  SetArialFont(SearchSecondLabel, 10);
+  layoutForm_.Add(SearchSecondLabel, K::Label);
+
+  SearchSecondEdit = Named(new QLineEdit(InputPanel), "SearchSecondEdit");
+  SearchSecondEdit->setGeometry(217, 2, 172, 24);
+  SearchSecondEdit->setMaxLength(30);
+  SearchSecondEdit->setVisible(false);
+  SearchSecondEdit->setEnabled(false);
+  SetArialFont(SearchSecondEdit, 10);
+  layoutForm_.Add(SearchSecondEdit, K::Edit);
+  connect(SearchSecondEdit, &QLineEdit::textChanged, this, [this] { SearchSecondEditChange(); });
+
+  ClipEdit = Named(new QLineEdit(InputPanel), "ClipEdit");
+  ClipEdit->setGeometry(324, 2, 73, 24);
+  ClipEdit->setVisible(false);
+  ClipEdit->setEnabled(false);
+  SetArialFont(ClipEdit, 10);
+  layoutForm_.Add(ClipEdit, K::Edit);
+
+  StatePanel = MakePanel(InputPanel, "StatePanel", false);
+  StatePanel->setGeometry(228, 1, 237, 23);
+  StatePanel->setVisible(false);
+  StatePanel->setEnabled(false);
+  layoutForm_.Add(StatePanel, K::Panel);
+
+  AllStates = Named(new QRadioButton(QStringLiteral("A&ll States"), StatePanel), "AllStates");
+  AllStates->setGeometry(4, 2, 81, 21);
+  SetArialFont(AllStates, 10);
+  layoutForm_.Add(AllStates, K::RadioButton);
+  connect(AllStates, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) AllStatesClick();
+  });
+  SingleState = Named(new QRadioButton(QStringLiteral("Si&ngle State"), StatePanel), "SingleState");
+  SingleState->setGeometry(88, 2, 97, 21);
+  SetArialFont(SingleState, 10);
+  layoutForm_.Add(SingleState, K::RadioButton);
+  connect(SingleState, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) SingleStateClick();
+  });
+
+  StateCombo = Named(new QComboBox(StatePanel), "StateCombo");
+  StateCombo->setMaxVisibleItems(13);
+  StateCombo->setGeometry(184, 1, 45, 24);
+  SetArialFont(StateCombo, 10);
+  layoutForm_.Add(StateCombo, K::ComboBox);
+  connect(StateCombo, &QComboBox::currentIndexChanged, this, [this] { StateComboChange(); });
+
+  AnswerBoxLabel = Named(new QLabel(DataPanel), "AnswerBoxLabel");
+  AnswerBoxLabel->setAlignment(Qt::AlignCenter);
+  AnswerBoxLabel->setGeometry(4, 68, 473, 25);
+  SetArialFont(AnswerBoxLabel, 15, true);  // 20 pixels
+  layoutForm_.Add(AnswerBoxLabel, K::Label);
+
+  AnswerBox = Named(new QListWidget(DataPanel), "AnswerBox");
+  AnswerBox->setGeometry(4, 92, 473, 189);
+  AnswerBox->setSelectionMode(QAbstractItemView::MultiSelection);
+  AnswerBox->setUniformItemSizes(true);
+  AnswerBox->setVisible(false);
+  AnswerBox->setEnabled(false);
+  SetArialFont(AnswerBox, 10);
+  layoutForm_.Add(AnswerBox, K::ListBox);
+
+  RangeSelect = Named(new QCheckBox(QStringLiteral("&Range Selecting"), DataPanel), "RangeSelect");
+  RangeSelect->setGeometry(4, 284, 173, 21);
+  SetArialFont(RangeSelect, 10);
+  layoutForm_.Add(RangeSelect, K::CheckBox);
+  connect(RangeSelect, &QCheckBox::toggled, this, [this] { RangeSelectClick(); });
+
+  ButtonPrint = Named(new QPushButton(QStringLiteral("&Print"), DataPanel), "ButtonPrint");
+  ButtonPrint->setGeometry(276, 284, 69, 21);
+  SetArialFont(ButtonPrint, 10);
+  layoutForm_.Add(ButtonPrint, K::Button);
+  connect(ButtonPrint, &QPushButton::clicked, this, [this] { ButtonPrintClick(); });
+
+  ButtonCopy = Named(new QPushButton(QStringLiteral("C&opy To Clipboard"), DataPanel), "ButtonCopy");
+  ButtonCopy->setGeometry(348, 284, 129, 21);
+  SetArialFont(ButtonCopy, 10);
+  layoutForm_.Add(ButtonCopy, K::Button);
+  connect(ButtonCopy, &QPushButton::clicked, this, [this] { ButtonCopyClick(); });
+
+  for (QWidget* w : {static_cast<QWidget*>(RangeSelect), static_cast<QWidget*>(ButtonPrint),
+                     static_cast<QWidget*>(ButtonCopy)}) {
+    w->setVisible(false);
+    w->setEnabled(false);
+  }
+}
+
+void TMainWin::BuildMenus() {
+  auto item = [this](QMenu* menu, const char* name, const char* caption, QKeySequence keys,
+                     void (TMainWin::*handler)()) {
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return a;
+  };
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+
+  MenuFile = Named(bar->addMenu(QStringLiteral("&File")), "MenuFile");
+  MenuScreenSize = Named(MenuFile->addMenu(QStringLiteral("Screen Si&ze")), "MenuScreenSize");
+  for (std::size_t i = 0; i < ScreenSizes.size(); ++i) {
+    const TScreenSize& s = ScreenSizes[i];
+    QAction* a = MenuScreenSize->addAction(QString::fromLatin1(s.Caption));
+    a->setObjectName(QString::fromLatin1(s.ItemName));
+    a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_F1 + s.ShortcutF - 1)));
+    a->setCheckable(true);
+    const int index = static_cast<int>(i);
+    connect(a, &QAction::triggered, this, [this, index] { SizeClick(index); });
+    SizeItems[i] = a;
+  }
+  MenuFile->addSeparator();
+  MenuPrint = item(MenuFile, "MenuPrint", "&Print", QKeySequence(Qt::CTRL | Qt::Key_P), &TMainWin::MenuPrintClick);
+  MenuPrinterSetup = item(MenuFile, "MenuPrinterSetup", "Printer &Setup", QKeySequence(Qt::CTRL | Qt::Key_S),
+                          &TMainWin::MenuPrinterSetupClick);
+  MenuFile->addSeparator();
+  MenuTerminate = item(MenuFile, "MenuTerminate", "&Terminate Orvex 2000", QKeySequence(Qt::CTRL | Qt::Key_T),
+                       &TMainWin::MenuTerminateClick);
+
+  MenuEdit = Named(bar->addMenu(QStringLiteral("&Edit")), "MenuEdit");
+  MenuCopy = item(MenuEdit, "MenuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TMainWin::MenuCopyClick);
+
+  MenuConfigure = Named(bar->addMenu(QStringLiteral("&Configure")), "MenuConfigure");
+  MenuPreferences = item(MenuConfigure, "MenuPreferences", "&Preferences", QKeySequence(Qt::CTRL | Qt::Key_R),
+                         &TMainWin::MenuPreferencesClick);
+  MenuTimeZone = item(MenuConfigure, "MenuTimeZone", "&Time Zone", QKeySequence(Qt::CTRL | Qt::Key_Z),
+                      &TMainWin::MenuTimeZoneClick);
+  MenuKeyboardShortcuts = item(MenuConfigure, "MenuKeyboardShortcuts", "&Keyboard Shortcuts",
+                               QKeySequence(Qt::CTRL | Qt::Key_K), &TMainWin::MenuKeyboardShortcutsClick);
+  MenuPastingFormats = item(MenuConfigure, "MenuPastingFormats", "Pasting &Formats",
+                            QKeySequence(Qt::CTRL | Qt::Key_F), &TMainWin::MenuPastingFormatsClick);
+
+  MenuTools = Named(bar->addMenu(QStringLiteral("&Tools")), "MenuTools");
+  MenuRestoreHooks = item(MenuTools, "MenuRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
+                          &TMainWin::MenuRestoreHooksClick);
+
+  MenuHelp = Named(bar->addMenu(QStringLiteral("&Help")), "MenuHelp");
+  MenuContents = item(MenuHelp, "MenuContents", "&Contents", QKeySequence(Qt::CTRL | Qt::Key_N),
+                      &TMainWin::MenuContentsClick);
+  MenuAbout = item(MenuHelp, "MenuAbout", "&About", QKeySequence(Qt::CTRL | Qt::Key_A), &TMainWin::MenuAboutClick);
+  MenuZipVersion = item(MenuHelp, "MenuZipVersion", "&Zip Data Version", QKeySequence(Qt::CTRL | Qt::Key_D),
+                        &TMainWin::MenuZipVersionClick);
+  MenuUpdates = item(MenuHelp, "MenuUpdates", "&Updates", QKeySequence(Qt::CTRL | Qt::Key_U),
+                     &TMainWin::MenuUpdatesClick);
+  MenuPrint->setEnabled(false);
+  MenuCopy->setEnabled(false);
+
+  // The tray icon's pop-up menu.
+  MyPopUp = Named(new QMenu(this), "MyPopUp");
+  PopOpen = item(MyPopUp, "PopOpen", "&Open Orvex", QKeySequence(), &TMainWin::PopOpenClick);
+  QMenu* popTools = Named(MyPopUp->addMenu(QStringLiteral("T&ools")), "PopTools");
+  PopRestoreHooks = item(popTools, "PopRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
+                         &TMainWin::MenuRestoreHooksClick);
+  PopHelp = item(MyPopUp, "PopHelp", "&Help", QKeySequence(), &TMainWin::PopHelpClick);
+  PopAbout = item(MyPopUp, "PopAbout", "&About", QKeySequence(), &TMainWin::MenuAboutClick);
+  MyPopUp->addSeparator();
+  PopHomePage = item(MyPopUp, "PopHomePage", "&Orvex Home Page", QKeySequence(), &TMainWin::MenuHomePageClick);
+  MyPopUp->addSeparator();
+  PopTerm = item(MyPopUp, "PopTerm", "&Terminate Orvex", QKeySequence(), &TMainWin::PopTermClick);
+}
+
+BoxAnswer TMainWin::Box(const std::string& text, const std::string& caption, BoxButtons buttons) {
+  return Platform.boxes.show(text, caption, buttons, BoxOwner::MainWindow);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+
+bool TMainWin::FormCreate() {
+  HotKeyBusy = false;
+  KeepShownOnce = false;
+
+  hookBlock_ = Platform.namedObjects.create(platform::HookBlockName, 107);
+  if (!hookBlock_) {
+    Box("Memory Mapped File could not be created.  Orvex will terminate.", "System Error");
+    closed_ = fatal_ = true;
+    return false;
+  }
+  if (hookBlock_->memory().size() < 107) {
+    Box("Memory Mapped File could not be mapped.  Orvex will terminate.", "System Error");
+    hookBlock_.reset();
+    closed_ = fatal_ = true;
+    return false;
+  }
+  hookMutex_ = Platform.namedObjects.create(platform::HookMutexName, 0);
+  if (!hookMutex_) {
+    Box("Mutex could not be created.  Orvex will terminate.", "System Error");
+    hookBlock_.reset();
+    closed_ = fatal_ = true;
+    return false;
+  }
+
+  SearchFirstCombo->move(54, 1);
+  TheSpinner->move(355, 3);
+
+  if (const auto problem = LoadSettings(Settings)) Box(*problem, "Error");
+
+  keyHookInstalled_ = Platform.hooks.initKey(this) != 0;
+  if (!keyHookInstalled_) {
+    const BoxAnswer a = Box(
+        "Mouse and Keyboard Hooks failed to Load.  Hot Keys will not be available in Orvex 2000. "
+        "Do you wish to abort the program?",
+        "Warning", BoxButtons::YesNo);
+    if (a == BoxAnswer::Yes) {
+      FormClose();
+      return false;
+    }
+  }
+  if (Settings.UseMouse) Platform.hooks.initMouse(this);
+
+  move(Settings.MainWindowLeft, Settings.MainWindowTop);
+  placed_ = true;
+  Platform.hooks.setKeys(HotKeysInUse(Settings));
+
+  ScreenWidth = Platform.screen.width();
+  ScreenHeight = Platform.screen.height();
+  const TScreenSize& size = StartupScreenSize(Settings.WindowSize, ScreenWidth, ScreenHeight);
+  ScreenScale = size.Scale;
+  TickSize(static_cast<int>(&size - ScreenSizes.data()));
+
+  if (Settings.ShowMethod == 2) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+  if (const auto err = ::orvex::SaveDims(layoutForm_, design_)) Box(*err, "Error");
+
+  Guarded([this] {
+    data_->Data.LoadInData();
+    const std::vector<std::string> abbrevs = data_->Data.DistinctAbbreviations();
+    QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
+    for (const auto& a : abbrevs) {
+      SearchFirstCombo->addItem(FromLatin1(a));
+      StateCombo->addItem(FromLatin1(a));
+    }
+    SearchFirstCombo->setCurrentIndex(-1);
+    SearchFirstCombo->setEditText(QString());
+    StateCombo->setCurrentIndex(-1);
+  });
+  return !closed_;
+}
+
+void TMainWin::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  // Before the window was placed its position is not the user's.
+  if (placed_) {
+    Settings.MainWindowLeft = x();
+    Settings.MainWindowTop = y();
+  }
+  try {
+    SaveSettings(Settings);
+  } catch (const IoError& e) {
+    ShowIoError(e.systemText());
+  }
+  Platform.hooks.termKey();
+  if (Settings.UseMouse) Platform.hooks.termMouse();
+  hookBlock_.reset();
+  hookMutex_.reset();
+}
+
+void TMainWin::closeEvent(QCloseEvent* e) {
+  FormClose();
+  e->accept();
+}
+
+void TMainWin::MenuTerminateClick() { close(); }
+void TMainWin::PopTermClick() { close(); }
+
+void TMainWin::Guarded(const std::function<void()>& step) {
+  if (closed_) return;
+  try {
+    step();
+  } catch (const FatalDataError& e) {
+    ShowFatal(e.messages());
+  } catch (const IoError& e) {
+    ShowIoError(e.systemText());
+  }
+}
+
+void TMainWin::ShowFatal(const std::vector<std::string>& messages) {
+  fatal_ = true;
+  for (const auto& m : messages) Box(m, "FATAL ERROR");
+  const bool wasVisible = isVisible();
+  close();  // the closing steps run from closeEvent
+  FormClose();
+  if (!wasVisible) QCoreApplication::quit();
+}
+
+void TMainWin::ShowIoError(const std::string& text) { Box(text, "Orvex 2000"); }
+
+// ---------------------------------------------------------------------------
+// Showing
+
+void TMainWin::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!e->spontaneous() && !closed_) FormShow();
+}
+
+void TMainWin::FormShow() {
+  DstInEffect = IsDaylightSavingTime(LocalNow());
+  ScaleDims();
+  setWindowTitle(QStringLiteral("Orvex 2000"));
+  MenuTerminate->setText(QStringLiteral("&Terminate Orvex 2000"));
+  (Settings.AllState ? AllStates : SingleState)->setChecked(true);
+  SearchMode = ShownSearchMode(Settings.LastSearch);
+  QRadioButton* const radios[] = {SearchZip, SearchCity, SearchState, SearchCounty, SearchArea};
+  radios[SearchMode - 1]->setChecked(true);
+  AdjustIt();
+  StartSearch();
+}
+
+// ---------------------------------------------------------------------------
+// Screen sizes and layout
+
+void TMainWin::SaveDims() {
+  if (const auto err = ::orvex::SaveDims(layoutForm_, design_)) Box(*err, "Error");
+}
+
+void TMainWin::ScaleDims() { ::orvex::ScaleDims(layoutForm_, design_, ScreenScale); }
+
+void TMainWin::AdjustIt() {
+  const TInputLayout l = AdjustLayout(SearchMode, ScreenScale);
+  if (l.HasModeValues) {
+    SearchFirstEdit->setGeometry(l.EditLeft, SearchFirstEdit->y(), l.EditWidth, SearchFirstEdit->height());
+    SearchFirstLabel->resize(l.LabelWidth, SearchFirstLabel->height());
+  }
+  SearchFirstCombo->resize(l.FirstComboWidth, SearchFirstCombo->height());
+  StateCombo->resize(l.StateComboWidth, StateCombo->height());
+  TheSpinner->move(SpinnerLeft(SearchFirstCombo->x(), SearchFirstCombo->width()), TheSpinner->y());
+}
+
+void TMainWin::FirstSearchSizeIt() {
+  AdjustIt();
+  if (!AnswerBox->isEnabled()) ClientArea->setFixedHeight(CollapsedClientHeight(ScreenScale));
+}
+
+int TMainWin::ClientHeight() const { return ClientArea->height(); }
+
+void TMainWin::TickSize(int index) {
+  tickedSize_ = index;
+  for (std::size_t i = 0; i < SizeItems.size(); ++i) SizeItems[i]->setChecked(static_cast<int>(i) == index);
+}
+
+void TMainWin::SizeClick(int index) {
+  const TScreenSize& s = ScreenSizes[static_cast<std::size_t>(index)];
+  const TSizeChoice c = ChooseScreenSize(Settings.WindowSize, s, ScreenWidth, ScreenHeight);
+  if (c.What != TSizeChoice::Apply) {
+    TickSize(tickedSize_);  // a checkable item has ticked itself
+    if (c.What == TSizeChoice::Refuse) Box(c.Message, "Error");
+    return;
+  }
+  TickSize(index);
+  Settings.WindowSize = s.WindowSize;
+  ScreenScale = s.Scale;
+  ScaleDims();
+  FirstSearchSizeIt();
+  update();
+}
+
+// ---------------------------------------------------------------------------
+// Search panel
+
+void TMainWin::SetModeFromClick(int mode) {
+  SearchMode = mode;
+  StartSearch();
+}
+void TMainWin::SearchZipClick() { SetModeFromClick(1); }
+void TMainWin::SearchCityClick() { SetModeFromClick(2); }
+void TMainWin::SearchStateClick() { SetModeFromClick(3); }
+void TMainWin::SearchCountyClick() { SetModeFromClick(4); }
+void TMainWin::SearchAreaClick() { SetModeFromClick(5); }
+
+void TMainWin::StartSearch() {
+  struct Mode {
+    const char* caption;
+    int maxLength;
+  };
+  static constexpr Mode modes[] = {{"Zip Code", 5}, {"City", 30}, {"State", 2}, {"County", 30}, {"Area Code", 3}};
+  if (SearchMode < 1 || SearchMode > 5) SearchMode = 1;
+  Settings.LastSearch = static_cast<std::uint16_t>(SearchMode);
+  const Mode& m = modes[SearchMode - 1];
+  SearchFirstLabel->setText(QString::fromLatin1(m.caption));
+  if (SearchMode != 3) {
+    SearchFirstEdit->setMaxLength(m.maxLength);
+    SearchFirstCombo->setEnabled(false);
+    SearchFirstCombo->setVisible(false);
+    TheSpinner->setEnabled(false);
+    TheSpinner->setVisible(false);
+    SearchFirstEdit->setEnabled(true);
+    SearchFirstEdit->setVisible(true);
+    FirstSearchSizeIt();
+    SearchFirstEdit->clear();  // with text, runs the new mode's search on nothing
+    SearchFirstEdit->setFocus();
+  } else {
+    SearchFirstCombo->lineEdit()->setMaxLength(m.maxLength);
+    SearchFirstEdit->setEnabled(false);
+    SearchFirstEdit->setVisible(false);
+    SearchFirstCombo->setEnabled(true);
+    SearchFirstCombo->setVisible(true);
+    TheSpinner->setEnabled(true);
+    TheSpinner->setVisible(true);
+    FirstSearchSizeIt();
+    SearchFirstCombo->setEditText(QString());
+    SearchFirstCombo->setFocus();
+  }
+  const bool statePanel = SearchMode == 2 || SearchMode == 4;
+  StatePanel->setVisible(statePanel);
+  StatePanel->setEnabled(statePanel);
+
+  ClientArea->setFixedHeight(CollapsedClientHeight(ScreenScale));
+  AnswerBox->setEnabled(false);
+  AnswerBox->setVisible(false);
+  SearchSecondEdit->setEnabled(false);
+  SearchSecondEdit->setVisible(false);
+  SearchSecondLabel->setVisible(false);
+  ShowOutputControls(false);
+}
+
+void TMainWin::SearchFirstEditChange() {
+  switch (SearchMode) {
+    case 1: {
+      const TDigitsFilter f = FilterDigits(Latin1(SearchFirstEdit->text()), SearchFirstEdit->cursorPosition());
+      if (f.Changed) {
+        SearchFirstEdit->setText(FromLatin1(f.Text));  // runs this handler again with the digits
+        SearchFirstEdit->setCursorPosition(f.Caret);
+        return;
+      }
+      RunZip(Trimmed(SearchFirstEdit->text()));
+      break;
+    }
+    case 2: RunCity(Trimmed(SearchFirstEdit->text())); break;
+    case 4: RunCounty(Trimmed(SearchFirstEdit->text())); break;
+    case 5: RunArea(Trimmed(SearchFirstEdit->text())); break;
+    default: break;
+  }
+}
+
+void TMainWin::ShowSecondEdit(bool show) {
+  SearchSecondLabel->setVisible(show);
+  SearchSecondEdit->setEnabled(show);
+  SearchSecondEdit->setVisible(show);
+  if (show) SearchSecondEdit->setFocus();
+}
+
+void TMainWin::SetStateCodes(const std::string& abbrev) {
+  data_->Searches.SetStateAbbreviation(abbrev);
+  StateCodes = data_->Searches.StateCodes;
+  StateCodeCount = static_cast<int>(StateCodes.size());
+}
+
+void TMainWin::SearchFirstComboChange() {
+  if (SearchMode != 3) return;
+  const QString text = SearchFirstCombo->currentText();
+  const std::string a = UpperAscii(Latin1(text));
+  const QString upper = FromLatin1(a);
+  if (!a.empty() && upper != text) {
+    // Typed letters turn into capitals at once; the change runs this handler
+    // again with the capitals, which does the rest.
+    const int caret = SearchFirstCombo->lineEdit()->cursorPosition();
+    SearchFirstCombo->setEditText(upper);
+    SearchFirstCombo->lineEdit()->setCursorPosition(caret);
+    return;
+  }
+  if (a.size() != 2) {
+    ShowSecondEdit(false);
+    return;
+  }
+  SetStateCodes(a);
+  if (StateCodeCount > 0) {
+    ShowSecondEdit(true);
+    if (!SearchSecondEdit->text().isEmpty()) RunCityWithState(Trimmed(SearchSecondEdit->text()));
+  } else {
+    ShowSecondEdit(false);
+    Box("No matching state abbreviations found.", "Sorry");
+  }
+}
+
+void TMainWin::SearchSecondEditChange() {
+  if (SearchMode == 3) RunCityWithState(Trimmed(SearchSecondEdit->text()));
+}
+
+static std::vector<std::string> ComboItems(const QComboBox* c) {
+  std::vector<std::string> items;
+  for (int i = 0; i < c->count(); ++i) items.push_back(Latin1(c->itemText(i)));
+  return items;
+}
+
+void TMainWin::TheSpinnerDownClick() {
+  if (SearchMode != 3) return;
+  const std::vector<std::string> items = ComboItems(SearchFirstCombo);
+  const int i = SpinIndex(items, Latin1(SearchFirstCombo->currentText()), true);
+  if (i < 0) return;
+  SetStateCodes(items[static_cast<std::size_t>(i)]);
+  {
+    const QSignalBlocker quiet(SearchFirstCombo);
+    SearchFirstCombo->setEditText(FromLatin1(items[static_cast<std::size_t>(i)]));
+  }
+  ShowSecondEdit(true);
+  RunCityWithState(Trimmed(SearchSecondEdit->text()));
+}
+
+void TMainWin::TheSpinnerUpClick() {
+  if (SearchMode != 3) return;
+  const std::vector<std::string> items = ComboItems(SearchFirstCombo);
+  const int i = SpinIndex(items, Latin1(SearchFirstCombo->currentText()), false);
+  if (i < 0) return;
+  SetStateCodes(items[static_cast<std::size_t>(i)]);
+  {
+    const QSignalBlocker quiet(SearchFirstCombo);
+    SearchFirstCombo->setEditText(FromLatin1(items[static_cast<std::size_t>(i)]));
+  }
+  ShowSecondEdit(true);
+  RunCityWithState(Trimmed(SearchSecondEdit->text()));
+}
+
+void TMainWin::RunSearchAgain() {
+  if (SearchMode == 2) RunCity(Trimmed(SearchFirstEdit->text()));
+  if (SearchMode == 4) RunCounty(Trimmed(SearchFirstEdit->text()));
+}
+
+void TMainWin::AllStatesClick() {
+  if (Settings.AllState) return;
+  Settings.AllState = true;
+  RunSearchAgain();
+}
+
+void TMainWin::SingleStateClick() {
+  if (!Settings.AllState) return;
+  Settings.AllState = false;
+  RunSearchAgain();
+}
+
+void TMainWin::StateComboChange() {
+  if (!Settings.AllState) RunSearchAgain();
+}
+
+// ---------------------------------------------------------------------------
+// Answer list
+
+void TMainWin::ShowAnswerBox(bool show) {
+  ClientArea->setFixedHeight(show ? ExpandedClientHeight(ScreenScale) : CollapsedClientHeight(ScreenScale));
+  AnswerBox->setEnabled(show);
+  AnswerBox->setVisible(show);
+  AnswerBoxLabel->setVisible(show);
+}
+
+void TMainWin::ShowOutputControls(bool show) {
+  for (QWidget* w : {static_cast<QWidget*>(ButtonCopy), static_cast<QWidget*>(ButtonPrint),
+                     static_cast<QWidget*>(RangeSelect)}) {
+    w->setEnabled(show);
+    w->setVisible(show);
+  }
+  MenuPrint->setEnabled(show);
+  MenuCopy->setEnabled(show);
+}
+
+void TMainWin::RangeSelectClick() {
+  AnswerBox->setSelectionMode(RangeSelect->isChecked() ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::MultiSelection);
+}
+
+std::vector<long> TMainWin::AnswerNumbers() const {
+  std::vector<long> out;
+  for (int i = 0; i < AnswerBox->count(); ++i) out.push_back(AnswerBox->item(i)->data(Qt::UserRole).toLongLong());
+  return out;
+}
+
+// Copying and printing come with their dialog.
+void TMainWin::ButtonPrintClick() {}
+void TMainWin::ButtonCopyClick() {}
+void TMainWin::MenuPrintClick() { ButtonPrintClick(); }
+void TMainWin::MenuCopyClick() { ButtonCopyClick(); }
+void TMainWin::MenuPrinterSetupClick() {}
+
+// The configuration dialogs are added with their own pieces.
+void TMainWin::MenuPreferencesClick() {}
+void TMainWin::MenuTimeZoneClick() {}
+void TMainWin::MenuKeyboardShortcutsClick() {}
+void TMainWin::MenuPastingFormatsClick() {}
+void TMainWin::MenuRestoreHooksClick() {}
+
+void TMainWin::PopOpenClick() { showProgramMessage(); }
+
+void TMainWin::showProgramMessage() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TMainWin::hotKeyMessage(std::uint32_t, platform::WindowId) {}
+
+// ---------------------------------------------------------------------------
+// Help, about, data version
+
+std::string TMainWin::HelpFile() const { return HelpFilePath(DataDir); }
+
+void TMainWin::MenuContentsClick() { Platform.help.openContents(HelpFile()); }
+void TMainWin::PopHelpClick() { Platform.help.openContents(HelpFile()); }
+void TMainWin::MenuUpdatesClick() { Platform.help.openKeyword(HelpFile(), HelpKeywordUpdates); }
+
+void TMainWin::MenuAboutClick() {
+  if (AboutOpen) return;
+  TAboutBox box(this, AboutOpen, ScreenScale, ScreenWidth, ScreenHeight);
+  box.exec();
+}
+
+void TMainWin::MenuHomePageClick() {
+  std::string url = ORVEX_HOME_PAGE;
+  if (url.empty()) url = Latin1(QUrl::fromLocalFile(FromLatin1(HelpFile())).toString());
+  if (!Platform.shell.openUrl(url)) Box("The home page " + url + " could not be opened.", "Error");
+}
+
+void TMainWin::MenuZipVersionClick() { Box(PostalData(DataDir).DataVersionText(), "Version"); }
+
+// ---------------------------------------------------------------------------
+// Searches
+
+const std::vector<std::string>& TMainWin::StateList() const { return data_->Data.StateList; }
+
+void TMainWin::RunZip(const std::string& text) {
+  Guarded([&] { data_->Searches.SearchTheZip(text, Settings); });
+  MirrorAnswers();
+}
+void TMainWin::RunCity(const std::string& text) {
+  data_->Searches.StateComboText = Latin1(StateCombo->currentText());
+  Guarded([&] { data_->Searches.SearchTheCity(text, Settings); });
+  MirrorAnswers();
+}
+void TMainWin::RunCityWithState(const std::string& text) {
+  Guarded([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
+  MirrorAnswers();
+}
+void TMainWin::RunCounty(const std::string& text) {
+  data_->Searches.StateComboText = Latin1(StateCombo->currentText());
+  Guarded([&] { data_->Searches.SearchTheCounty(text, Settings); });
+  MirrorAnswers();
+}
+void TMainWin::RunArea(const std::string& text) {
+  Guarded([&] { data_->Searches.SearchTheArea(text, Settings); });
+  MirrorAnswers();
+}
+
+// The list widget shows the answer list as it stands, in its order; the
+// switches the search set decide the window height and the controls.
+void TMainWin::MirrorAnswers() {
+  if (closed_) return;
+  const AnswerList& a = data_->Answers;
+  SelectedState = data_->Searches.SelectedState;
+  ShowAnswerBox(a.AnswerBoxShown());
+  ShowOutputControls(a.OutputControlsShown());
+  AnswerBoxLabel->setText(FromLatin1(a.Label));
+  AnswerBox->setUpdatesEnabled(false);
+  AnswerBox->clear();
+  for (const TAnswerItem& item : a.Items()) {
+    auto* w = new QListWidgetItem(FromLatin1(item.Text));
+    w->setData(Qt::UserRole, static_cast<qulonglong>(item.Number));
+    AnswerBox->addItem(w);
+  }
+  AnswerBox->setUpdatesEnabled(true);
+}
+
+}  // namespace orvex

@@ -1,0 +1,208 @@
+#pragma once
+// TMainWin: the main window. It owns the postal data and the answer list,
+// lays out the search panel, and turns the user's typing into searches; the
+// rules themselves live in the GUI-free core (layout, search panel, searches).
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mainwin/layout.h"
+#include "mainwin/qt_layout.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+namespace orvex {
+
+class TSpinButton;
+class TMainWinData;
+
+class TMainWin : public QMainWindow, public platform::HookListener {
+  Q_OBJECT
+ public:
+  // settings: the process-wide record, loaded by FormCreate and saved by
+  // FormClose. dataDir: where the data and help files lie.
+  TMainWin(platform::Platform platform, TSettings& settings, std::string dataDir);
+  ~TMainWin() override;
+
+  // Creation steps after the widgets exist. False when the program must end
+  // without showing the window (a system failure, the user's choice at the
+  // hook prompt, or a fatal data error); the closing steps have then run
+  // where they should.
+  bool FormCreate();
+  // The closing steps; they run once, from whichever path closes first.
+  void FormClose();
+
+  // --- process-wide values -------------------------------------------------
+  platform::Platform Platform;
+  TSettings& Settings;
+  std::string DataDir;
+  double ScreenScale = 1.0;
+  int ScreenWidth = 640;
+  int ScreenHeight = 480;
+  bool AboutOpen = false, PreferencesOpen = false, TimeZoneOpen = false, HotKeyListOpen = false,
+       HotKeyEditOpen = false, ZipEntryOpen = false, FormatsOpen = false;
+  bool HotKeyBusy = false;
+  bool KeepShownOnce = false;
+  bool DstInEffect = false;
+  std::string PasteZip;
+
+  // --- main window fields ---------------------------------------------------
+  int SearchMode = 1;
+  std::string SelectedState;
+  std::vector<int> StateCodes;
+  int StateCodeCount = 0;
+
+  // --- components (objectName = their names) --------------------------------
+  QWidget* ClientArea;
+  QFrame* DataPanel;
+  QFrame* SearchPanel;
+  QLabel* Label1;
+  QRadioButton *SearchZip, *SearchCity, *SearchState, *SearchCounty, *SearchArea;
+  QFrame* InputPanel;
+  QLabel* SearchFirstLabel;
+  QLineEdit* SearchFirstEdit;
+  QComboBox* SearchFirstCombo;
+  TSpinButton* TheSpinner;
+  QLabel* SearchSecondLabel;
+  QLineEdit* SearchSecondEdit;
+  QLineEdit* ClipEdit;
+  QFrame* StatePanel;
+  QRadioButton *AllStates, *SingleState;
+  QComboBox* StateCombo;
+  QLabel* AnswerBoxLabel;
+  QListWidget* AnswerBox;
+  QCheckBox* RangeSelect;
+  QPushButton* ButtonPrint;
+  QPushButton* ButtonCopy;
+
+  // Menus and items.
+  QMenu *MenuFile, *MenuScreenSize, *MenuEdit, *MenuConfigure, *MenuTools, *MenuHelp;
+  std::array<QAction*, 6> SizeItems{};  // N400x300 .. N1280x1024
+  QAction *MenuPrint, *MenuPrinterSetup, *MenuTerminate, *MenuCopy, *MenuPreferences,
+      *MenuTimeZone, *MenuKeyboardShortcuts, *MenuPastingFormats, *MenuRestoreHooks,
+      *MenuContents, *MenuAbout, *MenuZipVersion, *MenuUpdates;
+  QMenu* MyPopUp;
+  QAction *PopOpen, *PopRestoreHooks, *PopHelp, *PopAbout, *PopHomePage, *PopTerm;
+
+  // --- state lists -----------------------------------------------------------
+  const std::vector<std::string>& StateList() const;
+
+  // --- search panel handlers ---------------------------------------------------
+  void SearchZipClick();
+  void SearchCityClick();
+  void SearchStateClick();
+  void SearchCountyClick();
+  void SearchAreaClick();
+  void StartSearch();
+  void SearchFirstEditChange();
+  void SearchFirstComboChange();
+  void SearchSecondEditChange();
+  void TheSpinnerDownClick();
+  void TheSpinnerUpClick();
+  void AllStatesClick();
+  void SingleStateClick();
+  void StateComboChange();
+
+  // --- answer list ---------------------------------------------------------------
+  void ShowAnswerBox(bool show);
+  void ShowOutputControls(bool show);
+  void RangeSelectClick();
+  void ButtonPrintClick();
+  void ButtonCopyClick();
+  // Each answer line's associated number, in list order.
+  std::vector<long> AnswerNumbers() const;
+
+  // --- frame, menus, sizes -------------------------------------------------------
+  void FormShow();
+  void SizeClick(int index);  // N400x300Click .. N1280x1024Click
+  void SaveDims();
+  void ScaleDims();
+  void AdjustIt();
+  void FirstSearchSizeIt();
+  int ClientHeight() const;
+  void MenuTerminateClick();
+  void PopTermClick();
+  void MenuPrintClick();
+  void MenuPrinterSetupClick();
+  void MenuCopyClick();
+  void MenuPreferencesClick();
+  void MenuTimeZoneClick();
+  void MenuKeyboardShortcutsClick();
+  void MenuPastingFormatsClick();
+  void MenuRestoreHooksClick();
+  void PopOpenClick();
+
+  // --- help and about --------------------------------------------------------------
+  std::string HelpFile() const;
+  void MenuContentsClick();
+  void PopHelpClick();
+  void MenuUpdatesClick();
+  void MenuAboutClick();
+  void MenuHomePageClick();
+  void MenuZipVersionClick();
+
+  // --- hook library messages ---------------------------------------------------------
+  void showProgramMessage() override;
+  void hotKeyMessage(std::uint32_t wParam, platform::WindowId focused) override;
+
+  // Runs a step that reads the data files; fatal data errors close the
+  // window after their boxes, input/output errors show the system's text.
+  void Guarded(const std::function<void()>& step);
+  // True once a fatal error has closed (or is closing) the window.
+  bool Closed() const { return closed_; }
+  // True when the program ends on a failure (a system or fatal data error).
+  bool Failed() const { return fatal_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildComponents();
+  void BuildMenus();
+  void SetModeFromClick(int mode);
+  void RunSearchAgain();
+  void MirrorAnswers();
+  void RunZip(const std::string& text);
+  void RunCity(const std::string& text);
+  void RunCityWithState(const std::string& text);
+  void RunCounty(const std::string& text);
+  void RunArea(const std::string& text);
+  void ShowFatal(const std::vector<std::string>& messages);
+  void ShowIoError(const std::string& text);
+  void TickSize(int index);
+  void SetStateCodes(const std::string& abbrev);
+  void ShowSecondEdit(bool show);
+  platform::BoxAnswer Box(const std::string& text, const std::string& caption,
+                          platform::BoxButtons buttons = platform::BoxButtons::Ok);
+
+  std::unique_ptr<TMainWinData> data_;
+  TQtLayoutForm layoutForm_;
+  TDesignRecord design_;
+  std::unique_ptr<platform::NamedObject> hookBlock_;
+  std::unique_ptr<platform::NamedObject> hookMutex_;
+  bool keyHookInstalled_ = false;
+  bool closed_ = false;
+  bool placed_ = false;
+  int tickedSize_ = 2;
+  bool fatal_ = false;
+};
+
+}  // namespace orvex

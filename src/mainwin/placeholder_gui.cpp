@@ -1,1 +1,0 @@
-// The main window sources are added beside this file.

@@ -1,0 +1,19 @@
+#pragma once
+// The program's main block: refuses a second instance, creates the main
+// window and runs the event loop until the window closes.
+#include <QApplication>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace orvex {
+
+inline constexpr const char* AlreadyRunningMessage =
+    "Orvex 2000 is already running.  Hold down the ALT key and click on the right mouse button to "
+    "activate.";
+
+// Returns the process exit status: 0 after a normal close or a refused
+// second start, 1 when the program ended on a failure.
+int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir);
+
+}  // namespace orvex

@@ -1,0 +1,381 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "data/messages.h"
+#include "main_win_fixture.h"
+#include "mainwin/program.h"
+#include "mainwin/spin_button.h"
+
+namespace orvex {
+namespace {
+
+using platform::BoxAnswer;
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+
+TEST_F(MainWinTest, StartsCollapsedInZipModeWithDistinctSortedStates) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(win->windowTitle(), "Orvex 2000");
+  EXPECT_TRUE(win->SearchZip->isChecked());
+  EXPECT_EQ(win->SearchFirstLabel->text(), "Zip Code");
+  EXPECT_EQ(win->ClientHeight(), 69);
+  EXPECT_EQ(win->ClientArea->width(), 481);
+  EXPECT_FALSE(win->AnswerBox->isVisible());
+  EXPECT_FALSE(win->MenuCopy->isEnabled());
+  // "UT" stands twice in the state list and once in each box.
+  for (QComboBox* c : {win->SearchFirstCombo, win->StateCombo}) {
+    ASSERT_EQ(c->count(), 2);
+    EXPECT_EQ(c->itemText(0), "CO");
+    EXPECT_EQ(c->itemText(1), "UT");
+  }
+  EXPECT_EQ(win->StateCombo->currentIndex(), -1);
+  EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"InitKey", "SetKeys"}));
+  EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 1);
+  EXPECT_EQ(rp.namedObjects.holders(platform::HookMutexName), 1);
+  EXPECT_TRUE(rp.boxes.shown.empty());
+}
+
+TEST_F(MainWinTest, ClosingSavesSettingsReleasesHooksAndObjects) {
+  WriteIni("[Misc]\r\nUse Mouse=Yes\r\nMain Window Left=40\r\nMain Window Top=30\r\n"
+           "[Hot Key 5]\r\nIn Use=Yes\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(rp.hooks.keys[5], 1);
+  EXPECT_EQ(rp.hooks.keys[4], 0);
+  win->SearchCity->setChecked(true);
+  win->MenuTerminate->trigger();
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_EQ(rp.hooks.log,
+            (std::vector<std::string>{"InitKey", "InitMouse", "SetKeys", "TermKey", "TermMouse"}));
+  EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 0);
+  EXPECT_EQ(rp.namedObjects.holders(platform::HookMutexName), 0);
+  const std::string ini = ReadIni();
+  EXPECT_NE(ini.find("Last Search=2"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Main Window Left=40"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Main Window Top=30"), std::string::npos) << ini;
+  // A second close (the system menu after the terminate item) saves nothing twice.
+  win->FormClose();
+  EXPECT_EQ(rp.hooks.log.size(), 5u);
+}
+
+TEST_F(MainWinTest, HookFailurePrompt) {
+  rp.hooks.initKeyResult = 0;
+  rp.boxes.answers = {BoxAnswer::No};
+  ASSERT_TRUE(Start()) << "No goes on without hot keys";
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].caption, "Warning");
+  EXPECT_EQ(rp.boxes.shown[0].buttons, platform::BoxButtons::YesNo);
+  EXPECT_EQ(rp.boxes.shown[0].text,
+            "Mouse and Keyboard Hooks failed to Load.  Hot Keys will not be available in Orvex 2000. "
+            "Do you wish to abort the program?");
+  win->close();
+  win.reset();
+
+  // Yes saves the settings and ends without showing the window or loading data.
+  WriteIni("[Misc]\r\nWindow Size=800\r\nMain Window Left=77\r\n");
+  rp.boxes.shown.clear();
+  rp.boxes.answers = {BoxAnswer::Yes};
+  rp.hooks.log.clear();
+  EXPECT_FALSE(Start());
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_FALSE(win->Failed());
+  EXPECT_EQ(win->SearchFirstCombo->count(), 0);
+  EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"InitKey", "TermKey"}));
+  const std::string ini = ReadIni();
+  EXPECT_NE(ini.find("Window Size=800"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Main Window Left=77"), std::string::npos) << "the window was never placed: " << ini;
+  EXPECT_NE(ini.find("Number of Formats=11"), std::string::npos) << ini;
+}
+
+TEST_F(MainWinTest, SystemErrorsEndWithoutSaving) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {platform::HookBlockName, "Memory Mapped File could not be created.  Orvex will terminate."},
+      {platform::HookMutexName, "Mutex could not be created.  Orvex will terminate."},
+  };
+  for (const auto& c : cases) {
+    rp.namedObjects.failCreate = {c.name};
+    rp.boxes.shown.clear();
+    EXPECT_FALSE(Start()) << c.name;
+    ASSERT_EQ(rp.boxes.shown.size(), 1u);
+    EXPECT_EQ(rp.boxes.shown[0].caption, "System Error");
+    EXPECT_EQ(rp.boxes.shown[0].text, c.message);
+    EXPECT_TRUE(win->Failed());
+    EXPECT_FALSE(std::filesystem::exists(Ini())) << c.name;
+    EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 0) << c.name;
+    win.reset();
+  }
+}
+
+TEST_F(MainWinTest, FatalDataErrorAtStartShowsItsBoxAndSavesSettings) {
+  std::filesystem::remove(Data() / "COUNTY.DAT");
+  WriteIni("[Misc]\r\nLast Search=4\r\n");
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].caption, "FATAL ERROR");
+  EXPECT_EQ(rp.boxes.shown[0].text, msg::CountyNotFound);
+  EXPECT_TRUE(win->Failed());
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_EQ(rp.hooks.log.back(), "TermKey");
+  const std::string ini = ReadIni();
+  EXPECT_NE(ini.find("Last Search=4"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[Zip Formats]"), std::string::npos) << ini;
+}
+
+TEST_F(MainWinTest, FatalErrorsOfTheZipIndexAndAreaFileComeInOrder) {
+  std::filesystem::remove(Data() / "ZIPCODE.IDX");
+  std::filesystem::remove(Data() / "AREA.DAT");
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"FATAL ERROR", "FATAL ERROR"}));
+  EXPECT_EQ(rp.boxes.shown[0].text, msg::ZipIdxNotFound);
+  EXPECT_EQ(rp.boxes.shown[1].text, msg::AreaDatNotFound);
+  EXPECT_TRUE(std::filesystem::exists(Ini()));
+}
+
+TEST_F(MainWinTest, SecondInstanceIsRefusedAndTouchesNothing) {
+  rp.namedObjects.heldElsewhere(platform::InstanceMarkName, 10);
+  WriteIni("[Misc]\r\nLast Search=3\r\n");
+  const std::string before = ReadIni();
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  EXPECT_EQ(RunProgram(*app, rp.platform(), Data().string()), 0);
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].text, AlreadyRunningMessage);
+  EXPECT_EQ(rp.boxes.shown[0].caption, "");
+  EXPECT_TRUE(rp.hooks.log.empty());
+  EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 0);
+  EXPECT_EQ(rp.namedObjects.holders(platform::InstanceMarkName), 1) << "the first keeps its mark";
+  EXPECT_EQ(ReadIni(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Search panel
+
+TEST_F(MainWinTest, StoredSearchModeIsRestored) {
+  struct Case {
+    const char* stored;
+    QRadioButton* TMainWin::*radio;
+    const char* caption;
+    int mode;
+  };
+  const Case cases[] = {
+      {"0", &TMainWin::SearchZip, "Zip Code", 1},  {"9", &TMainWin::SearchZip, "Zip Code", 1},
+      {"x", &TMainWin::SearchZip, "Zip Code", 1},  {"3", &TMainWin::SearchState, "State", 3},
+      {"5", &TMainWin::SearchArea, "Area Code", 5},
+  };
+  for (const auto& c : cases) {
+    WriteIni(std::string("[Misc]\r\nLast Search=") + c.stored + "\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE((win.get()->*c.radio)->isChecked()) << c.stored;
+    EXPECT_EQ(win->SearchMode, c.mode) << c.stored;
+    EXPECT_EQ(settings.LastSearch, c.mode) << c.stored;
+    EXPECT_EQ(win->SearchFirstLabel->text(), c.caption) << c.stored;
+    EXPECT_EQ(win->SearchFirstCombo->isVisible(), c.mode == 3) << c.stored;
+    EXPECT_EQ(win->SearchFirstEdit->isVisible(), c.mode != 3) << c.stored;
+    win->close();
+    win.reset();
+  }
+}
+
+TEST_F(MainWinTest, ZipInputKeepsDigitsWithTheCaretRule) {
+  ASSERT_TRUE(Start());
+  QLineEdit* e = win->SearchFirstEdit;
+  Type(e, "8a");
+  EXPECT_EQ(e->text(), "8");
+  EXPECT_EQ(e->cursorPosition(), 1);
+  Type(e, "41");
+  e->setCursorPosition(1);
+  Type(e, "x");
+  EXPECT_EQ(e->text(), "841");
+  EXPECT_EQ(e->cursorPosition(), 1) << "the caret stays where the next digit belongs";
+  Retype(e, "8410123");
+  EXPECT_EQ(e->text(), "84101") << "at most five characters";
+  win->SearchArea->setChecked(true);
+  EXPECT_EQ(e->text(), "") << "changing the mode empties the input";
+  Type(e, "80123");
+  EXPECT_EQ(e->text(), "801");
+}
+
+TEST_F(MainWinTest, AnswerAreaHeightsAtFactorOneAndTwo) {
+  ASSERT_TRUE(Start());
+  Type(win->SearchFirstEdit, "8");
+  EXPECT_EQ(win->ClientHeight(), 306);
+  EXPECT_TRUE(win->AnswerBox->isVisible());
+  EXPECT_FALSE(win->ButtonCopy->isVisible());
+  Type(win->SearchFirstEdit, "41");
+  EXPECT_TRUE(win->ButtonCopy->isVisible());
+  EXPECT_TRUE(win->MenuPrint->isEnabled());
+  win->SearchCounty->setChecked(true);
+  EXPECT_EQ(win->ClientHeight(), 69);
+  EXPECT_FALSE(win->ButtonCopy->isVisible());
+  EXPECT_FALSE(win->MenuCopy->isEnabled());
+  win->close();
+  win.reset();
+
+  rp.screen = platform::test::FixedScreen(1280, 1024);
+  WriteIni("[Misc]\r\nWindow Size=1280\r\nLast Search=2\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_DOUBLE_EQ(win->ScreenScale, 2.0);
+  EXPECT_TRUE(win->SizeItems[5]->isChecked());
+  EXPECT_EQ(win->ClientHeight(), 138);
+  EXPECT_EQ(win->ClientArea->width(), 962);
+  EXPECT_EQ(win->SearchFirstEdit->x(), 96);
+  EXPECT_EQ(win->SearchFirstEdit->width(), 340);
+  EXPECT_EQ(win->SearchFirstCombo->width(), 75);
+  EXPECT_EQ(win->StateCombo->width(), 70);
+  EXPECT_EQ(win->AnswerBox->geometry(), QRect(8, 184, 946, 378));
+  Type(win->SearchFirstEdit, "Sal");
+  EXPECT_EQ(win->ClientHeight(), 612);
+}
+
+TEST_F(MainWinTest, ScreenSizeMenu) {
+  ASSERT_TRUE(Start());  // 1024 x 768 screen
+  win->SizeItems[5]->trigger();
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].caption, "Error");
+  EXPECT_EQ(rp.boxes.shown[0].text, "Your current screen resolution does not support 1280 x 1024 pixels.");
+  EXPECT_EQ(settings.WindowSize, 640);
+  EXPECT_DOUBLE_EQ(win->ScreenScale, 1.0);
+  EXPECT_TRUE(win->SizeItems[2]->isChecked());
+  EXPECT_FALSE(win->SizeItems[5]->isChecked());
+
+  win->SizeItems[3]->trigger();  // 800 x 600 fits
+  EXPECT_EQ(settings.WindowSize, 800);
+  EXPECT_DOUBLE_EQ(win->ScreenScale, 1.25);
+  EXPECT_EQ(win->ClientHeight(), 86);
+  EXPECT_TRUE(win->SizeItems[3]->isChecked());
+  EXPECT_FALSE(win->SizeItems[2]->isChecked());
+
+  win->SizeItems[0]->trigger();  // 400 x 300
+  EXPECT_EQ(win->DataPanel->width(), 317);
+  EXPECT_EQ(win->AnswerBox->width(), 312);
+  EXPECT_EQ(win->Label1->font().pixelSize(), 9) << "12 points at 0.66 give 7 points";
+  win->SizeItems[0]->trigger();  // already in force: nothing, and the tick stays
+  EXPECT_TRUE(win->SizeItems[0]->isChecked());
+  EXPECT_EQ(rp.boxes.shown.size(), 1u);
+
+  // A size the screen refuses at start gives 640 but keeps the stored value.
+  win->close();
+  win.reset();
+  WriteIni("[Misc]\r\nWindow Size=1280\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_DOUBLE_EQ(win->ScreenScale, 1.0);
+  EXPECT_TRUE(win->SizeItems[2]->isChecked());
+  win->close();
+  EXPECT_NE(ReadIni().find("Window Size=1280"), std::string::npos);
+}
+
+TEST_F(MainWinTest, StateModeCapitalsAndSorryBox) {
+  WriteIni("[Misc]\r\nLast Search=3\r\n");
+  ASSERT_TRUE(Start());
+  QLineEdit* e = win->SearchFirstCombo->lineEdit();
+  Type(e, "u");
+  EXPECT_EQ(e->text(), "U");
+  EXPECT_FALSE(win->SearchSecondEdit->isVisible());
+  Type(e, "t");
+  EXPECT_EQ(e->text(), "UT");
+  EXPECT_EQ(e->cursorPosition(), 2);
+  EXPECT_TRUE(win->SearchSecondEdit->isVisible());
+  EXPECT_TRUE(win->SearchSecondLabel->isVisible());
+  EXPECT_EQ(win->StateCodes, (std::vector<int>{0, 2}));
+  EXPECT_EQ(win->StateCodeCount, 2);
+  EXPECT_TRUE(rp.boxes.shown.empty());
+
+  QTest::keyClick(e, Qt::Key_Backspace);
+  EXPECT_FALSE(win->SearchSecondEdit->isVisible());
+  Type(e, "z");
+  EXPECT_EQ(e->text(), "UZ");
+  EXPECT_FALSE(win->SearchSecondEdit->isVisible());
+  ASSERT_EQ(rp.boxes.shown.size(), 1u) << "one box per refused abbreviation";
+  EXPECT_EQ(rp.boxes.shown[0].caption, "Sorry");
+  EXPECT_EQ(rp.boxes.shown[0].text, "No matching state abbreviations found.");
+}
+
+TEST_F(MainWinTest, SpinnerWrapsThroughTheAbbreviations) {
+  WriteIni("[Misc]\r\nLast Search=3\r\n");
+  ASSERT_TRUE(Start());
+  QComboBox* c = win->SearchFirstCombo;
+  struct Step {
+    bool down;
+    const char* want;
+  };
+  // From the empty text both arrows go to the first item; then they wrap.
+  const Step steps[] = {{true, "CO"}, {true, "UT"}, {true, "CO"}, {false, "UT"}, {false, "CO"}};
+  for (const auto& s : steps) {
+    if (s.down)
+      win->TheSpinner->DownButton()->click();
+    else
+      win->TheSpinner->UpButton()->click();
+    EXPECT_EQ(c->currentText(), s.want);
+    EXPECT_TRUE(win->SearchSecondEdit->isVisible());
+  }
+  EXPECT_EQ(win->StateCodes, (std::vector<int>{1}));
+  c->setEditText("U");
+  win->TheSpinner->UpButton()->click();
+  EXPECT_EQ(c->currentText(), "CO") << "an unknown text goes to the first";
+  EXPECT_TRUE(rp.boxes.shown.empty());
+}
+
+TEST_F(MainWinTest, RangeSelectingSwitchesTheSelectionStyle) {
+  ASSERT_TRUE(Start());
+  Type(win->SearchFirstEdit, "841");
+  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
+  win->RangeSelect->click();
+  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+  win->RangeSelect->click();
+  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
+}
+
+TEST_F(MainWinTest, DesignNamesAndMenus) {
+  ASSERT_TRUE(Start());
+  const char* names[] = {"DataPanel",    "SearchPanel",      "Label1",          "SearchZip",
+                         "SearchCity",   "SearchState",      "SearchCounty",    "SearchArea",
+                         "InputPanel",   "SearchFirstLabel", "SearchFirstEdit", "SearchFirstCombo",
+                         "TheSpinner",   "SearchSecondLabel", "SearchSecondEdit", "ClipEdit",
+                         "StatePanel",   "AllStates",        "SingleState",     "StateCombo",
+                         "AnswerBoxLabel", "AnswerBox",      "RangeSelect",     "ButtonPrint",
+                         "ButtonCopy"};
+  for (const char* n : names) EXPECT_NE(win->findChild<QWidget*>(n), nullptr) << n;
+  struct Item {
+    const char* name;
+    const char* caption;
+    QKeySequence keys;
+  };
+  const Item items[] = {
+      {"N400x300", "400 x 300", QKeySequence("Ctrl+F1")},
+      {"N1280x1024", "1&280 x 1024", QKeySequence("Ctrl+F6")},
+      {"MenuPrint", "&Print", QKeySequence("Ctrl+P")},
+      {"MenuPrinterSetup", "Printer &Setup", QKeySequence("Ctrl+S")},
+      {"MenuTerminate", "&Terminate Orvex 2000", QKeySequence("Ctrl+T")},
+      {"MenuCopy", "&Copy", QKeySequence("Ctrl+C")},
+      {"MenuPreferences", "&Preferences", QKeySequence("Ctrl+R")},
+      {"MenuTimeZone", "&Time Zone", QKeySequence("Ctrl+Z")},
+      {"MenuKeyboardShortcuts", "&Keyboard Shortcuts", QKeySequence("Ctrl+K")},
+      {"MenuPastingFormats", "Pasting &Formats", QKeySequence("Ctrl+F")},
+      {"MenuRestoreHooks", "&Restore Keyboard Hooks", QKeySequence()},
+      {"MenuContents", "&Contents", QKeySequence("Ctrl+N")},
+      {"MenuAbout", "&About", QKeySequence("Ctrl+A")},
+      {"MenuZipVersion", "&Zip Data Version", QKeySequence("Ctrl+D")},
+      {"MenuUpdates", "&Updates", QKeySequence("Ctrl+U")},
+  };
+  for (const auto& i : items) {
+    auto* a = win->findChild<QAction*>(i.name);
+    ASSERT_NE(a, nullptr) << i.name;
+    EXPECT_EQ(a->text(), i.caption) << i.name;
+    EXPECT_EQ(a->shortcut(), i.keys) << i.name;
+  }
+  QStringList pop;
+  for (QAction* a : win->MyPopUp->actions()) pop << (a->isSeparator() ? QString("-") : a->text());
+  EXPECT_EQ(pop, (QStringList{"&Open Orvex", "T&ools", "&Help", "&About", "-", "&Orvex Home Page", "-",
+                              "&Terminate Orvex"}));
+}
+
+}  // namespace
+}  // namespace orvex

@@ -111,15 +111,23 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
   return text;
 }
 
-void WriteAtomically(const std::string& path, const std::string& text, const TSaveFileOps& ops) {
-  if (const int e = MakeDirectories(Directory(path))) SaveFailed(path, e);
+void WriteAtomically(const std::string& shownPath, const std::string& text,
+                     const TSaveFileOps& ops) {
+  // Replace the file a symbolic link points to, not the link.
+  std::string path = shownPath;
+  if (char* real = ::realpath(shownPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  auto failed = [&shownPath](int error) { SaveFailed(shownPath, error); };
+  if (const int e = MakeDirectories(Directory(path))) failed(e);
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) SaveFailed(path, errno);
-  auto fail = [&](int error) {
+  if (fd < 0) failed(errno);
+  auto failRemovingTemp = [&](int error) {
     ::close(fd);
     ::unlink(temp.c_str());
-    SaveFailed(path, error);
+    failed(error);
   };
   const char* p = text.data();
   std::size_t left = text.size();
@@ -127,25 +135,31 @@ void WriteAtomically(const std::string& path, const std::string& text, const TSa
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      failRemovingTemp(errno);
     }
     p += n;
     left -= std::size_t(n);
   }
-  // The same permissions as a file the user creates; mkstemp gives 0600.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (ops.Sync(fd) != 0) fail(errno);
+  // Keep the old file's permissions; a new file gets those of any file the
+  // user creates (mkstemp gives 0600).
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) {
+    ::fchmod(fd, old.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  if (ops.Sync(fd) != 0) failRemovingTemp(errno);
   if (::close(fd) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
-    SaveFailed(path, e);
+    failed(e);
   }
   if (ops.Rename(temp.c_str(), path.c_str()) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
-    SaveFailed(path, e);
+    failed(e);
   }
   // Make the rename itself durable.
   const int dirFd = ::open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -63,11 +63,12 @@ const std::array<std::string_view, UserTimeZoneCount> UserTimeZoneNames{
 };
 
 TLocalTime LocalTimeOf(system_clock::time_point moment) {
-  const std::time_t seconds = system_clock::to_time_t(moment);
+  // Rounded down, so that moments before 1970 keep their whole second.
+  const auto whole = floor<seconds>(moment);
+  const std::time_t seconds = std::time_t(whole.time_since_epoch().count());
   std::tm tm{};
   localtime_r(&seconds, &tm);
-  auto ms = duration_cast<milliseconds>(moment.time_since_epoch()) % 1000;
-  if (ms.count() < 0) ms += milliseconds(1000);
+  const auto ms = duration_cast<milliseconds>(moment - whole);
   return TLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                     tm.tm_min,         tm.tm_sec,     int(ms.count())};
 }
@@ -124,6 +125,11 @@ std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const T
 
 std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now) {
   return DoTime(timeZoneCode, settings, now, IsDaylightSavingTime(now));
+}
+
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
+                   system_clock::time_point now) {
+  return DoTime(timeZoneCode, settings, LocalTimeOf(now));
 }
 
 void TTimeZoneDialogModel::Fill() {

@@ -52,6 +52,8 @@ std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const T
                    bool dstInEffect);
 // The same, with dstInEffect = IsDaylightSavingTime(now).
 std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now);
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
+                   std::chrono::system_clock::time_point now);
 
 // The time zone dialog without its widgets: Fill on show, the user's changes
 // through Select/SetDaylight, then Ok or Cancel.

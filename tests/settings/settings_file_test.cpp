@@ -326,6 +326,24 @@ TEST_F(SettingsFile, UnusableLocationsNeverStopTheProgram) {
   }
 }
 
+TEST_F(SettingsFile, SaveKeepsPermissionsAndSymbolicLinks) {
+  const fs::path target = dir_ / "dotfiles" / "orvex.ini";
+  fs::create_directory(target.parent_path());
+  WriteFile(target, "[Misc]\nWindow Size=800\n");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(target, path_);
+
+  TSettings s;
+  LoadSettings(s, path_);
+  s.WindowSize = 1024;
+  SaveSettings(s, path_);
+
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_NE(ReadFile(target).find("Window Size=1024\n"), std::string::npos);
+  EXPECT_EQ(fs::status(target).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {

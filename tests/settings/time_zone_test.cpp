@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace orvex {
@@ -52,6 +55,22 @@ TEST(DaylightSaving, EdgesOfBothRules) {
         << m.Year << "-" << m.Month << "-" << m.Day << " " << m.Hour << ":" << m.Minute << ":"
         << m.Second;
   }
+}
+
+TEST(DaylightSaving, LocalTimeOfAClockReading) {
+  using namespace std::chrono;
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  ::setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  ::tzset();
+  // 2024-07-04 16:05:06.789 UTC is 12:05:06 on a US Eastern clock in summer.
+  const auto moment = sys_days{year{2024} / 7 / 4} + 16h + 5min + 6s + 789ms;
+  EXPECT_EQ(LocalTimeOf(moment), (TLocalTime{2024, 7, 4, 12, 5, 6, 789}));
+  // Before 1970 the milliseconds still count forward within the second.
+  EXPECT_EQ(LocalTimeOf(sys_days{year{1969} / 12 / 31} + 23h + 59min + 59s + 250ms),
+            (TLocalTime{1969, 12, 31, 18, 59, 59, 250}));
+  old ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
+  ::tzset();
 }
 
 class CurrentTime : public ::testing::Test {

@@ -3,7 +3,7 @@
 namespace orvex {
 
 // In the order the hook library recognises the combinations.
-const std::array<THotKeyCombination, HotKeySlotCount> HotKeyCombinations{{
+constexpr std::array<THotKeyCombination, HotKeySlotCount> HotKeyCombinations{{
     {"Ctrl+Shift+A", HotKeyCtrl | HotKeyShift, 0x41, 0x61},
     {"Ctrl+Shift+B", HotKeyCtrl | HotKeyShift, 0x42, 0x62},
     {"Ctrl+Shift+C", HotKeyCtrl | HotKeyShift, 0x43, 0x63},
@@ -89,7 +89,7 @@ const std::array<THotKeyCombination, HotKeySlotCount> HotKeyCombinations{{
 }};
 
 namespace {
-std::array<std::string_view, HotKeySlotCount> NamesOf(
+constexpr std::array<std::string_view, HotKeySlotCount> NamesOf(
     const std::array<THotKeyCombination, HotKeySlotCount>& combinations) {
   std::array<std::string_view, HotKeySlotCount> names{};
   for (int i = 0; i < HotKeySlotCount; ++i) names[i] = combinations[i].Name;
@@ -97,7 +97,8 @@ std::array<std::string_view, HotKeySlotCount> NamesOf(
 }
 }  // namespace
 
-const std::array<std::string_view, HotKeySlotCount> HotKeyNames = NamesOf(HotKeyCombinations);
+// Constant-initialised, so other files may use the names during their own start-up.
+constexpr std::array<std::string_view, HotKeySlotCount> HotKeyNames = NamesOf(HotKeyCombinations);
 
 std::array<std::uint8_t, HotKeySlotCount> HotKeysInUse(const TSettings& settings) {
   std::array<std::uint8_t, HotKeySlotCount> bytes{};

@@ -19,16 +19,13 @@ set(ORVEX_INSTALL_APPDIR "" CACHE STRING
 set(_orvex_pkg_dir "${CMAKE_CURRENT_LIST_DIR}/../packaging")
 cmake_path(NORMAL_PATH _orvex_pkg_dir)
 
-# The program and its tools: the first of each pair of names that exists.
+# The program and its tools.
 set(_orvex_programs "")
-foreach(_names IN ITEMS "orvex" "orvex-query;orvex_query" "orvex-mkdata;orvex_mkdata")
-  foreach(_t IN LISTS _names)
-    if(TARGET ${_t})
-      set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN")
-      list(APPEND _orvex_programs "$<TARGET_FILE:${_t}>")
-      break()
-    endif()
-  endforeach()
+foreach(_t IN ITEMS orvex orvex-query orvex-mkdata)
+  if(TARGET ${_t})
+    set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    list(APPEND _orvex_programs "$<TARGET_FILE:${_t}>")
+  endif()
 endforeach()
 
 # The hook library, with its SONAME and linker names when it is versioned.
@@ -45,8 +42,10 @@ if(TARGET orvhook)
   endif()
 endif()
 
-# The national data set, compiled beside the executable.
+# The national data set, compiled beside the executable, with its notice when
+# the data set build leaves one there.
 set(_orvex_data "")
+set(_orvex_optional "${ORVEX_OUT_DIR}/DATA-NOTICE.txt")
 if(TARGET orvex_dataset)
   foreach(_f ZIPCODE.IDX ZIPCODE.DAT CITY.IDX CITY.DAT STATE.DAT COUNTY.DAT COUNTY.IDX
              AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT)
@@ -70,7 +69,7 @@ foreach(_v IN ITEMS
   list(SUBLIST _v 1 -1 _value)
   string(APPEND _code "set(${_name} [==[${_value}]==])\n")
 endforeach()
-foreach(_name IN ITEMS programs libraries library_links data help_candidates)
+foreach(_name IN ITEMS programs libraries library_links data optional help_candidates)
   string(TOUPPER "${_name}" _upper)
   string(APPEND _code "set(ORVEX_I_${_upper} [==[${_orvex_${_name}}]==])\n")
 endforeach()

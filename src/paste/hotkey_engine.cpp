@@ -1,0 +1,311 @@
+#include "paste/hotkey_engine.h"
+
+#include "paste/format_language.h"
+#include "paste/hotkey_table.h"
+
+namespace orvex {
+
+using platform::BoxAnswer;
+using platform::BoxButtons;
+using platform::BoxOwner;
+using platform::TypeOutcome;
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// How long typing waits for the focus to come back to the calling program
+// after the ZIP entry dialog; a window manager may take a moment.
+constexpr int FocusReturnTimeoutMs = 1000;
+
+const std::string& FormatOf(const TSettings& settings, int slot) {
+  static const std::string none;
+  const auto i = static_cast<std::size_t>(slot);
+  return i < settings.HotKeyFormat.size() ? settings.HotKeyFormat[i] : none;
+}
+
+}  // namespace
+
+std::string FindFirstZip(std::string_view text) {
+  if (text.size() > MaxScannedText) text = text.substr(0, MaxScannedText);
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    run = IsDigit(text[i]) ? run + 1 : 0;
+    if (run == 5) return std::string(text.substr(i - 4, 5));
+  }
+  return {};
+}
+
+bool IsValidZip(std::string_view text) {
+  if (text.size() != 5) return false;
+  for (char c : text)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+std::string QuotedForBox(std::string_view text) {
+  const bool cut = text.size() > MaxQuotedText;
+  std::string out(text.substr(0, MaxQuotedText));
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) c = ' ';
+  }
+  if (cut) out += "...";
+  return out;
+}
+
+THotKeyEngine::THotKeyEngine(platform::Platform platform, TSettings& settings,
+                             THotKeyWindow& window, platform::HookListener& listener)
+    : P(platform), Settings(settings), Window(window), Listener(listener), TaskIcon1(platform.tray) {
+  TaskIcon1.SetToolTip("Orvex");
+  TaskIcon1.SetTaskIconID(0);
+  TaskIcon1.OnClick = [this] { TaskIcon1Click(); };
+  TaskIcon1.OnRightClick = [this](int x, int y) { TaskIcon1RightClick(x, y); };
+}
+
+void THotKeyEngine::Notice(const std::string& text) {
+  P.boxes.show(text, "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+}
+
+void THotKeyEngine::Error(const std::string& text) {
+  P.boxes.show(text, "Orvex 2000 Error", BoxButtons::Ok, BoxOwner::None);
+}
+
+// ---------------------------------------------------------------------------
+// One hot key press
+
+void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lParam) {
+  if (HotKeyBusy) return;
+  HotKeyBusy = true;
+  // Whatever way the handling ends (a data error included), the next hot key
+  // must find the engine idle and the control's text released.
+  struct Idle {
+    THotKeyEngine& e;
+    ~Idle() {
+      e.TargetText.clear();
+      e.TargetText.shrink_to_fit();
+      e.HotKeyBusy = false;
+    }
+  } idle{*this};
+
+  PasteZip.clear();
+  TargetTextLength = 0;
+  CapsLockWasOn = (wParam & platform::HotKeyCapsLockBit) != 0;
+  const std::uint32_t slot = wParam & ~platform::HotKeyCapsLockBit;
+  TargetControl = lParam;
+  // The hook library sends only 0..81; anything else would index past the table.
+  if (slot >= static_cast<std::uint32_t>(HotKeySlotCount)) return;
+  HotKeySlot = static_cast<int>(slot);
+
+  const std::uint16_t dest = Settings.HotKeyDest[slot];
+  bool found = false;
+  switch (Settings.HotKeySource[slot]) {
+    case SourceFromProgram: found = FromProgram(); break;
+    case SourceFromClipboard: found = FromClipboard(); break;
+    case SourceKeyIn: found = FromKeyIn(); break;
+    default:
+      // Without a source the place would be whatever the last hot key looked
+      // up; typing that into the calling program would be plainly wrong.
+      Error("This hot key has no valid Zip Code source.  Choose one under Configure, Keyboard "
+            "Shortcuts.");
+      found = false;
+      break;
+  }
+  if (!found && dest != DestDisplayOnly) return;
+
+  switch (dest) {
+    case DestIntoProgram: IntoProgram(); break;
+    case DestIntoClipboard: IntoClipboard(); break;
+    case DestDisplayOnly: IntoKeyIn(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sources
+
+bool THotKeyEngine::LookUp() {
+  if (Window.SetTheZip(PasteZip)) return true;
+  if (Settings.HotKeyDest[HotKeySlot] != DestDisplayOnly)
+    Notice("No valid entries found for zip code " + PasteZip + ".");
+  return false;
+}
+
+bool THotKeyEngine::FromProgram() {
+  auto read = P.controlText.read(TargetControl);
+  if (!read) {
+    TargetTextLength = -1;
+    Error("Could not obtain a zipcode from the Window Control.");
+    return false;
+  }
+  TargetText = std::move(read->text);
+  TargetTextLength = read->length;
+  std::string zip = FindFirstZip(TargetText);
+  if (zip.empty()) {
+    Error("A valid zipcode could not be found in \"" + QuotedForBox(TargetText) + "\".");
+    return false;
+  }
+  PasteZip = std::move(zip);
+  return LookUp();
+}
+
+bool THotKeyEngine::FromClipboard() {
+  std::string text = P.clipboard.text();
+  if (!IsValidZip(text)) {
+    Error("\"" + QuotedForBox(text) + "\" is not a valid zipcode.");
+    return false;
+  }
+  PasteZip = std::move(text);
+  return LookUp();
+}
+
+bool THotKeyEngine::FromKeyIn() {
+  const bool normal = Settings.ShowMethod == ShowNormal;
+  if (normal) Window.HideWindow();
+  PasteZip.clear();
+  // The focus goes back where it was before our dialog took it.
+  if (TargetControl == 0) TargetControl = P.focus.focusedWindow();
+
+  Window.RunZipEntry(PasteZip);
+
+  bool result = false;
+  if (!IsValidZip(PasteZip)) {
+    PasteZip.clear();
+    if (Settings.ShowMethod == ShowInTray) Window.HideWindow();
+  } else {
+    result = LookUp();
+  }
+  if (normal) Window.ShowWindow(false);
+
+  if (TargetControl != 0) {
+    P.focus.forceForeground(TargetControl, true);
+    // Typing checks the focus before each key: wait until it is back.
+    if (result)
+      Window.WaitUntil([this] { return P.focus.focusedWindow() == TargetControl; },
+                       FocusReturnTimeoutMs);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Destinations
+
+void THotKeyEngine::IntoProgram() {
+  const std::string keys =
+      BuildOutString(FormatOf(Settings, HotKeySlot), Window.ZipInfo(), true);
+  if (keys.empty()) return;
+  switch (P.keys.typeKeys(keys, CapsLockWasOn, TargetControl)) {
+    case TypeOutcome::Typed: break;
+    case TypeOutcome::FocusMoved:
+      Notice("Typing stopped because the keyboard focus left the window in which the hot key was "
+             "pressed.");
+      break;
+    case TypeOutcome::Failed:
+      Error("Key strokes could not be sent to the calling program.");
+      break;
+  }
+}
+
+void THotKeyEngine::IntoClipboard() {
+  P.clipboard.setText(BuildOutString(FormatOf(Settings, HotKeySlot), Window.ZipInfo(), false));
+}
+
+void THotKeyEngine::IntoKeyIn() {
+  Window.ShowWindow(true);
+  P.focus.forceForeground(Window.WindowHandle(), true);
+  Window.ShowZipSearch(PasteZip);
+  KeepShownOnce = true;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void THotKeyEngine::DoActivate() {
+  Window.ShowWindow(true);
+  P.focus.forceForeground(Window.WindowHandle(), true);
+}
+
+void THotKeyEngine::AppDeactivate() {
+  if (Settings.ShowMethod == ShowInTray && !KeepShownOnce) {
+    Window.CloseOpenDialogs();
+    // Hidden without a tray icon, the window could only come back by a hot
+    // key or Alt + right click.
+    if (TaskIcon1.Active())
+      Window.HideWindow();
+    else
+      Window.MinimizeWindow();
+  }
+  KeepShownOnce = false;
+}
+
+bool THotKeyEngine::MinimizeRequested() {
+  if (Settings.ShowMethod != ShowInTray || !TaskIcon1.Active()) return false;
+  // A minimise is always meant: the keep-shown mark covers only the
+  // deactivation that follows a Display Only hot key.
+  KeepShownOnce = false;
+  AppDeactivate();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void THotKeyEngine::InstallHooks() {
+  P.hooks.termKey();
+  P.hooks.initKey(&Listener);
+  if (Settings.UseMouse) {
+    P.hooks.termMouse();
+    P.hooks.initMouse(&Listener);
+  }
+}
+
+void THotKeyEngine::HookTimerTimer() {
+  if (hookTimerDone_) return;
+  hookTimerDone_ = true;
+  InstallHooks();
+}
+
+void THotKeyEngine::RestoreKeyboardHooks1Click() {
+  if (P.boxes.show(RestoreHooksQuestion, "Keyboard Hooks", BoxButtons::YesNo, BoxOwner::MainWindow) ==
+      BoxAnswer::Yes)
+    InstallHooks();
+}
+
+void THotKeyEngine::MouseInit() { P.hooks.initMouse(&Listener); }
+void THotKeyEngine::MouseTerm() { P.hooks.termMouse(); }
+
+bool THotKeyEngine::SetItOnTop(bool onTop) {
+  P.hooks.termKey();
+  if (Settings.UseMouse) P.hooks.termMouse();
+  Window.SetStaysOnTop(onTop);
+  if (P.hooks.initKey(&Listener) == 0 &&
+      P.boxes.show(HooksFailedQuestion, "Warning", BoxButtons::YesNo, BoxOwner::MainWindow) ==
+          BoxAnswer::Yes) {
+    Window.CloseMainWindow();
+    return false;
+  }
+  if (Settings.UseMouse) P.hooks.initMouse(&Listener);
+  P.hooks.setKeys(HotKeysInUse(Settings));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Tray
+
+void THotKeyEngine::ShowTrayIcon(bool show) {
+  TaskIcon1.SetActive(show);
+  if (show && !TaskIcon1.Active() && !toldNoTray_) {
+    toldNoTray_ = true;
+    Notice("No system tray is available on this desktop, so Orvex 2000 will be minimized instead "
+           "of hidden in the tray.");
+  }
+}
+
+void THotKeyEngine::TaskIcon1RightClick(int x, int y) {
+  // Bringing a hidden window forward would show it; the menu takes the input
+  // focus by itself.
+  if (Window.IsVisible()) P.focus.forceForeground(Window.WindowHandle(), false);
+  Window.PopUpTrayMenu(x, y);
+}
+
+}  // namespace orvex

@@ -196,18 +196,20 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
   }
 
   // ZIPCODE.IDX: one record per prefix, with the city that has most ZIP codes there.
+  std::vector<std::size_t> rank(cities_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
   std::string zipIdx;
   for (std::size_t i = 0; i < zips.size();) {
     const std::uint32_t prefix = zips[i].value / 100;
     std::size_t end = i;
     std::map<std::size_t, int> perCity;
     while (end < zips.size() && zips[end].value / 100 == prefix) ++perCity[zips[end++].city];
+    // Most ZIP codes; on a tie the city that comes first in CITY.DAT.
     std::size_t top = zips[i].city;
     int best = -1;
-    for (std::size_t c : order) {
-      auto it = perCity.find(c);
-      if (it != perCity.end() && it->second > best) {
-        best = it->second;
+    for (const auto& [c, count] : perCity) {
+      if (count > best || (count == best && rank[c] < rank[top])) {
+        best = count;
         top = c;
       }
     }
@@ -218,11 +220,12 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
 
   // COUNTY.DAT and COUNTY.IDX: each county's ZIP codes in record order.
   std::string countyDat, countyIdx;
+  std::vector<std::vector<std::uint16_t>> byCounty(counties_.size());
+  for (std::size_t i = 0; i < zips.size(); ++i) {
+    if (zips[i].spec->County < byCounty.size()) byCounty[zips[i].spec->County].push_back(static_cast<std::uint16_t>(i));
+  }
   for (std::size_t k = 0; k < counties_.size(); ++k) {
-    std::vector<std::uint16_t> recs;
-    for (std::size_t i = 0; i < zips.size(); ++i) {
-      if (zips[i].spec->County == k) recs.push_back(static_cast<std::uint16_t>(i));
-    }
+    const std::vector<std::uint16_t>& recs = byCounty[k];
     const std::uint32_t offset = static_cast<std::uint32_t>(countyIdx.size());
     out.countyIdxOffsetOf.push_back(offset);
     countyIdx += ZipBlockBytes(recs);

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libatspi2.0-dev
   xvfb xauth xdotool x11-xkb-utils x11-utils dbus-x11 at-spi2-core
   poppler-utils fonts-liberation x11-apps
-  desktop-file-utils
+  desktop-file-utils man-db libgtk-3-bin
 )
 
 missing=()

@@ -1,0 +1,56 @@
+// Reading the focused field of another program over the accessibility bus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "desktop/desktop_support.h"
+#include "platform/qt/atspi_control_text.h"
+#include "platform/x11/x11_focus.h"
+#include "platform/x11/xtest_key_sender.h"
+
+namespace orvex::platform {
+namespace {
+
+using desktop::Target;
+using desktop::waitFor;
+
+TEST(ControlText, ReadsTheFocusedFieldOfAnotherProgram) {
+  X11Focus focus;
+  AtspiControlText reader(&focus);
+  ASSERT_TRUE(reader.busAvailable());
+  reader.usePrimarySelection = false;
+  Target target(QString::fromUtf8("Apt 4, 84101-1234 Zürich"));
+  ASSERT_TRUE(target.ready());
+  std::optional<ControlText> text;
+  // The program registers on the bus shortly after it shows.
+  ASSERT_TRUE(waitFor([&] { return (text = reader.read(target.window())).has_value(); }, 10000));
+  EXPECT_EQ(text->text, "Apt 4, 84101-1234 Z\xFCrich");
+  EXPECT_EQ(text->length, 24);
+
+  // After typing, the read follows the field's current contents.
+  XTestKeySender keys;
+  ASSERT_EQ(keys.typeKeys("!", false, target.window()), TypeOutcome::Typed);
+  ASSERT_TRUE(target.fieldIs(1, QString::fromUtf8("Apt 4, 84101-1234 Zürich!")));
+  text = reader.read(target.window());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "Apt 4, 84101-1234 Z\xFCrich!");
+}
+
+TEST(ControlText, FallsBackToThePrimarySelectionAndElseFails) {
+  X11Focus focus;
+  AtspiControlText reader(&focus);
+  // A window that exposes no text: the root window of another "program".
+  const WindowId nobody = 0;
+  QClipboard* clip = QGuiApplication::clipboard();
+  clip->clear(QClipboard::Selection);
+  EXPECT_FALSE(reader.read(nobody).has_value());
+  clip->setText(QStringLiteral("ZIP 90210"), QClipboard::Selection);
+  ASSERT_TRUE(waitFor([&] { return clip->text(QClipboard::Selection) == "ZIP 90210"; }));
+  auto text = reader.read(nobody);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "ZIP 90210");
+}
+
+}  // namespace
+}  // namespace orvex::platform

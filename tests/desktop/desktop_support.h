@@ -1,0 +1,72 @@
+#pragma once
+// Helpers for the tests that run on a private X server (run_desktop.sh):
+// condition waits that keep the Qt event loop turning, and the typing target.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+namespace orvex::desktop {
+
+// Turns the event loop until cond holds or timeoutMs passes.
+inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!cond()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents();
+  }
+  return true;
+}
+
+// Runs a shell command (xdotool, setxkbmap) and tells whether it succeeded.
+inline bool run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The two-field window of tests/desktop/target, started and followed.
+class Target {
+ public:
+  explicit Target(const QString& initialText = {}) {
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    QStringList args;
+    if (!initialText.isEmpty()) args << initialText;
+    process_.start(QStringLiteral(ORVEX_TARGET_EXE), args);
+  }
+  ~Target() {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+  // Waits until the window shows and has the keyboard focus.
+  bool ready() { return waitFor([this] { return window_ != 0; }, 15000); }
+  unsigned long window() const { return window_; }
+  QString field(int n) const { return n == 1 ? one_ : two_; }
+  int returns() const { return returns_; }
+  // Waits until field n reads exactly `text`.
+  bool fieldIs(int n, const QString& text, int timeoutMs = 5000) {
+    return waitFor([&] { return field(n) == text; }, timeoutMs);
+  }
+  qint64 pid() const { return process_.processId(); }
+
+ private:
+  void readLines() {
+    while (process_.canReadLine()) {
+      QString line = QString::fromUtf8(process_.readLine()).chopped(1);
+      if (line.startsWith(QLatin1String("ready "))) window_ = line.mid(6).toULong();
+      else if (line.startsWith(QLatin1String("1:"))) one_ = line.mid(2);
+      else if (line.startsWith(QLatin1String("2:"))) two_ = line.mid(2);
+      else if (line.startsWith(QLatin1String("return"))) ++returns_;
+    }
+  }
+  QProcess process_;
+  unsigned long window_ = 0;
+  QString one_, two_;
+  int returns_ = 0;
+};
+
+}  // namespace orvex::desktop

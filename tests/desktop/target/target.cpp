@@ -1,0 +1,52 @@
+// A window with two text fields for the typing tests. It reports on stdout,
+// one line each: "ready WINDOW-ID" once shown and focused, "1:TEXT" and
+// "2:TEXT" whenever a field changes (UTF-8), "return N" when Return is pressed
+// in field N.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  QApplication app(argc, argv);
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Orvex typing target"));
+  auto* layout = new QVBoxLayout(&window);
+  auto* one = new QLineEdit;
+  auto* two = new QLineEdit;
+  one->setObjectName(QStringLiteral("one"));
+  two->setObjectName(QStringLiteral("two"));
+  layout->addWidget(one);
+  layout->addWidget(two);
+  if (argc > 1) one->setText(QString::fromUtf8(argv[1]));
+
+  auto say = [](const QString& line) {
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+  };
+  QObject::connect(one, &QLineEdit::textChanged, [&](const QString& t) { say("1:" + t); });
+  QObject::connect(two, &QLineEdit::textChanged, [&](const QString& t) { say("2:" + t); });
+  QObject::connect(one, &QLineEdit::returnPressed, [&] { say(QStringLiteral("return 1")); });
+  QObject::connect(two, &QLineEdit::returnPressed, [&] { say(QStringLiteral("return 2")); });
+
+  window.resize(400, 120);
+  window.show();
+  window.activateWindow();
+  one->setFocus();
+  // Ready once the window really has the keyboard focus.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (window.isActiveWindow() && one->hasFocus()) {
+      poll.stop();
+      say(QStringLiteral("ready %1").arg(window.winId()));
+    } else {
+      window.activateWindow();
+    }
+  });
+  poll.start(20);
+  return app.exec();
+}

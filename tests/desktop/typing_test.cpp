@@ -1,0 +1,147 @@
+// Typing into another program through XTest, end to end: the characters must
+// arrive intact whatever the lock keys and the keyboard layout.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <QWidget>
+
+#include "desktop/desktop_support.h"
+#include "platform/x11/x11_focus.h"
+#include "platform/x11/xtest_key_sender.h"
+
+namespace orvex::platform {
+namespace {
+
+using desktop::Target;
+using desktop::run;
+using desktop::waitFor;
+
+QString fromLatin1(const std::string& s) { return QString::fromLatin1(s.data(), s.size()); }
+
+class Typing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(keys.available());
+    ASSERT_TRUE(target.ready());
+    keys.afterKey = [] { QCoreApplication::processEvents(); };
+  }
+  void TearDown() override {
+    // Leave the server as the next test expects it.
+    if (keys.capsLockOn()) run("xdotool", {"key", "Caps_Lock"});
+  }
+  TypeOutcome type(const std::string& text, bool caps = false) {
+    return keys.typeKeys(text, caps, target.window());
+  }
+  XTestKeySender keys;
+  Target target;
+};
+
+TEST_F(Typing, TextArrivesIntact) {
+  EXPECT_EQ(type("Salt Lake City, UT 84101"), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, "Salt Lake City, UT 84101")) << target.field(1).toStdString();
+}
+
+TEST_F(Typing, LockKeysDoNotChangeTheText) {
+  struct Case {
+    const char* lockKey;
+    bool capsFlag;
+  };
+  for (Case c : {Case{"Caps_Lock", true}, Case{"Num_Lock", false}}) {
+    SCOPED_TRACE(c.lockKey);
+    Target t;
+    ASSERT_TRUE(t.ready());
+    ASSERT_TRUE(run("xdotool", {"key", c.lockKey}));
+    if (c.capsFlag) {
+      ASSERT_TRUE(keys.capsLockOn());
+    }
+    const std::string text = "Salt Lake City, UT 84101 /*-+ 7";
+    EXPECT_EQ(keys.typeKeys(text, c.capsFlag, t.window()), TypeOutcome::Typed);
+    EXPECT_TRUE(t.fieldIs(1, fromLatin1(text))) << t.field(1).toStdString();
+    // Caps Lock is back on afterwards, as the user had it.
+    if (c.capsFlag) {
+      EXPECT_TRUE(keys.capsLockOn());
+    }
+    run("xdotool", {"key", c.lockKey});
+  }
+}
+
+TEST_F(Typing, CharactersMissingFromTheLayoutArrive) {
+  // Latin-1 letters the US layout lacks go through borrowed keycodes. (Bytes
+  // 251-255, such as u-umlaut, are key markers and never characters.)
+  EXPECT_EQ(type("M\xE1laga \xC5" "bo \xA7" "5 \xD8rsted ~"), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~")))
+      << target.field(1).toStdString();
+  // The borrowed keycodes are given back and can be borrowed again.
+  EXPECT_EQ(type("\xD8"), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~Ø")));
+  DisplayPtr fresh = openDisplay();
+  EXPECT_EQ(XKeysymToKeycode(fresh.get(), XK_Ooblique), 0);
+}
+
+TEST_F(Typing, GermanLayoutTypesLevelThreeCharacters) {
+  ASSERT_TRUE(run("setxkbmap", {"de"}));
+  Target t;  // started under the new layout
+  ASSERT_TRUE(t.ready());
+  TypeOutcome outcome = keys.typeKeys("a@b.de [x] {y} \\ Zz Yy", false, t.window());
+  bool arrived = t.fieldIs(1, "a@b.de [x] {y} \\ Zz Yy");
+  run("setxkbmap", {"us"});
+  EXPECT_EQ(outcome, TypeOutcome::Typed);
+  EXPECT_TRUE(arrived) << t.field(1).toStdString();
+}
+
+TEST_F(Typing, KeyMarkersAndControlCharacters) {
+  // Tab moves to the second field, Shift+Tab back; arrows and Delete edit.
+  std::string keysText = "abc";
+  keysText += char(KeyMarkerLeft);
+  keysText += char(KeyMarkerLeft);
+  keysText += "X";
+  keysText += char(KeyMarkerDelete);
+  keysText += char(KeyMarkerRight);
+  keysText += "\t2nd";
+  keysText += char(KeyMarkerBackTab);
+  keysText += char(KeyMarkerReturn);
+  EXPECT_EQ(type(keysText), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, "aXc"));
+  EXPECT_TRUE(target.fieldIs(2, "2nd"));
+  EXPECT_TRUE(waitFor([&] { return target.returns() == 1; }));
+  // Backspace is typed as the key (Shift+Tab selected the whole field).
+  EXPECT_EQ(keys.typeKeys("\b", false, 0), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, ""));
+}
+
+TEST_F(Typing, StopsWhenTheFocusMoves) {
+  QWidget other;
+  other.resize(100, 50);
+  other.show();
+  X11Focus focus;
+  ASSERT_TRUE(waitFor([&] { return other.isVisible(); }));
+  int keysSent = 0;
+  keys.afterKey = [&] {
+    if (++keysSent == 3) {
+      focus.forceForeground(other.winId(), true);
+      waitFor([&] { return focus.focusedWindow() == other.winId(); });
+    }
+  };
+  EXPECT_EQ(type("84101 Salt Lake City"), TypeOutcome::FocusMoved);
+  EXPECT_TRUE(target.fieldIs(1, "841"));
+  EXPECT_EQ(keysSent, 3);
+}
+
+TEST(FocusControl, GivesTheFocusBack) {
+  Target target;
+  ASSERT_TRUE(target.ready());
+  X11Focus focus;
+  EXPECT_EQ(focus.focusedWindow(), target.window());
+  EXPECT_EQ(focus.processOf(target.window()), target.pid());
+  QWidget mine;
+  mine.show();
+  ASSERT_TRUE(focus.forceForeground(mine.winId(), true));
+  ASSERT_TRUE(waitFor([&] { return focus.focusedWindow() == mine.winId(); }));
+  ASSERT_TRUE(focus.forceForeground(target.window(), true));
+  EXPECT_TRUE(waitFor([&] { return focus.focusedWindow() == target.window(); }));
+  EXPECT_FALSE(focus.forceForeground(0x7ffffff, true));  // no such window
+}
+
+}  // namespace
+}  // namespace orvex::platform

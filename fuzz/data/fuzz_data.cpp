@@ -14,6 +14,7 @@
 
 #include "data/errors.h"
 #include "data/postal_data.h"
+#include "search/searches.h"
 #include "support/datadir_builder.h"
 
 namespace {
@@ -138,6 +139,40 @@ void Exercise(PostalData& data) {
     }
   });
   if (data.DataVersionText().size() > 255) std::abort();
+
+  // The searches over the same files, with every display switch on.
+  AnswerList list;
+  TSearches search(data, list);
+  search.Clock = [] { return TLocalTime{2026, 7, 1, 12, 0, 0, 0}; };
+  TSettings all = caps;
+  all.ShowTimeZone = true;
+  all.AllState = false;
+  search.StateComboText = "UT";
+  auto checkLines = [&] {
+    for (const TAnswerItem& item : list.Items()) {
+      if (item.Text.size() > 255 + 2 * 254) std::abort();
+    }
+  };
+  for (const char* text : {"8", "84", "00", "841", "8410", "84101", "005"}) {
+    Guarded([&] { search.SearchTheZip(text, all); });
+    checkLines();
+  }
+  for (const char* text : {"sa", "sal", "salt l", "al", "apo"}) {
+    Guarded([&] { search.SearchTheCity(text, settings); });
+    Guarded([&] { search.SearchTheCity(text, all); });
+    Guarded([&] { search.SearchTheCounty(text, all); });
+    checkLines();
+  }
+  Guarded([&] { search.SearchTheCounty("s", settings); });
+  for (const char* abbr : {"UT", "NY", "AE"}) {
+    search.SetStateAbbreviation(abbr);
+    for (const char* text : {"s", "sa", "h", "al"}) Guarded([&] { search.SearchTheCityWithState(text, all); });
+    checkLines();
+  }
+  for (const char* text : {"801", "907", "619", "000"}) {
+    Guarded([&] { search.SearchTheArea(text, all); });
+    checkLines();
+  }
 }
 
 }  // namespace

@@ -109,6 +109,15 @@ TEST_F(QueryCli, SettingsFileDrivesDisplayAndStateFilter) {
   EXPECT_EQ(Query({"--state", "ut", "city", "salem"}).out, "84653 SALEM, UT\n");
 }
 
+TEST_F(QueryCli, UnreadableSettingsFileIsNotedAndTheDefaultsUsed) {
+  std::filesystem::remove(dir_.path() / "ORVEX.INI");
+  std::filesystem::create_directory(dir_.path() / "ORVEX.INI");
+  const Outcome r = Query({"lookup", "84101", "--format", "[CITY] [COUNTY]"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Salt Lake City Salt Lake\n");
+  EXPECT_NE(r.err.find("ORVEX.INI"), std::string::npos);
+}
+
 TEST_F(QueryCli, Lookup) {
   EXPECT_EQ(Query({"lookup", "84101"}).out, "Salt Lake City, UT 84101\n");
   EXPECT_EQ(Query({"lookup", "00501", "--format", "[ZIP] [LONG STATE]<CR>"}).out, "00501 New York\r\n\n");

@@ -137,8 +137,9 @@ QueryResult RunQuery(const std::vector<std::string>& args) {
   QueryResult r;
   try {
     TSettings settings;
+    // As in the program: an unreadable settings file is noted and the defaults are used.
     if (const auto problem = LoadSettings(settings, haveIni ? iniPath : SettingsFilePath())) {
-      return {3, "", "orvex-query: " + *problem + "\n"};
+      r.err += "orvex-query: " + *problem + "\n";
     }
     PostalData data = haveData ? PostalData(dataDir) : PostalData();
     data.LoadInData();
@@ -146,7 +147,7 @@ QueryResult RunQuery(const std::vector<std::string>& args) {
     if (mode == "lookup") {
       const std::string& zip = words[1];
       if (!data.SetTheZip(zip, settings)) {
-        return {1, "", "No valid entries found for zip code " + zip + ".\n"};
+        return {1, "", r.err + "No valid entries found for zip code " + zip + ".\n"};
       }
       const std::string text = BuildOutString(format, data.ZipInfo, keys);
       r.out = (keys ? ShowKeys(text) : text) + "\n";
@@ -173,7 +174,7 @@ QueryResult RunQuery(const std::vector<std::string>& args) {
     } else {  // state
       const std::string abbreviation = UpperCaseAscii(words[1]);
       if (!search.SetStateAbbreviation(abbreviation)) {
-        return {1, "", "No matching state abbreviations found.\n"};
+        return {1, "", r.err + "No matching state abbreviations found.\n"};
       }
       search.SearchTheCityWithState(AsBox(Join(words, 2), 30, false), settings);
     }
@@ -187,11 +188,11 @@ QueryResult RunQuery(const std::vector<std::string>& args) {
     }
     return r;
   } catch (const FatalDataError& e) {
-    QueryResult fatal{2, "", ""};
+    QueryResult fatal{2, "", r.err};
     for (const std::string& m : e.messages()) fatal.err += "FATAL ERROR: " + m + "\n";
     return fatal;
   } catch (const IoError& e) {
-    return {3, "", e.systemText() + "\n"};
+    return {3, "", r.err + e.systemText() + "\n"};
   }
 }
 

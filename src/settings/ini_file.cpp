@@ -6,6 +6,8 @@ namespace orvex {
 
 namespace {
 
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -66,7 +68,11 @@ TIniFile TIniFile::Parse(std::string_view text) {
       line.remove_suffix(1);
       crlf = true;
     }
-    if (auto name = HeaderName(line)) {
+    // A byte-order mark from a Windows editor must not hide the first header.
+    std::string_view content = line;
+    if (file.sections_.size() == 1 && file.sections_[0].lines.empty() && content.starts_with(Bom))
+      content.remove_prefix(Bom.size());
+    if (auto name = HeaderName(content)) {
       file.index_.emplace(Folded(*name), file.sections_.size());
       file.sections_.push_back(Section{std::string(*name), true, {}});
     }

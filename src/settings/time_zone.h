@@ -64,6 +64,7 @@ class TTimeZoneDialogModel {
   // Takes the current choice from the settings. The list's entries are
   // UserTimeZoneNames in order.
   void Fill();
+  const std::array<std::string_view, UserTimeZoneCount>& Items() const { return UserTimeZoneNames; }
   // -1 when nothing is selected (a stored zone outside 0..24).
   int SelectedIndex() const { return selected_; }
   bool Daylight() const { return daylight_; }

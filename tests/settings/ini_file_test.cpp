@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CommentIsNoKey", "[S]\n;K=1\n", "S", "K", std::nullopt},
         ReadCase{"MissingSection", "[S]\nK=1\n", "T", "K", std::nullopt},
         ReadCase{"CrLfLines", "[S]\r\nK=v\r\nL=w", "S", "L", "w"},
-        ReadCase{"NoFinalNewline", "[S]\nK=v", "S", "K", "v"}),
+        ReadCase{"NoFinalNewline", "[S]\nK=v", "S", "K", "v"},
+        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nK=v\n", "S", "K", "v"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniFile, ReadStringCutsToBufferAndFallsBack) {
@@ -114,7 +115,7 @@ TEST(IniFile, KeepsWindowsLineEnds) {
 }
 
 TEST(IniFile, UnchangedFileIsWrittenBackAsItWas) {
-  const std::string text = "junk before\n[A]\n x = 1 \n;c\n\n[B]\n[C\nK=\"v\"\n";
+  const std::string text = "\xEF\xBB\xBFjunk before\n[A]\n x = 1 \n;c\n\n[B]\n[C\nK=\"v\"\n";
   EXPECT_EQ(TIniFile::Parse(text).Text(), text);
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 #include <type_traits>
+#include <variant>
 
 #include "data/errors.h"
 
@@ -222,37 +223,92 @@ std::int64_t LenientInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// The keys that map one to one onto a number or switch of the record, in file order.
+using ScalarField = std::variant<std::int32_t TSettings::*, std::uint16_t TSettings::*, bool TSettings::*>;
+struct ScalarKey {
+  std::string_view key;
+  ScalarField field;
+};
+
+const ScalarKey MiscKeys[] = {
+    {"Window Size", &TSettings::WindowSize},
+    {"Last Search", &TSettings::LastSearch},
+    {"All State", &TSettings::AllState},
+    {"Last Print Format", &TSettings::LastPrintFormat},
+    {"Last Copy Format", &TSettings::LastCopyFormat},
+    {"Main Window Left", &TSettings::MainWindowLeft},
+    {"Main Window Top", &TSettings::MainWindowTop},
+    {"Show Message", &TSettings::ShowMessage},
+    {"Use Mouse", &TSettings::UseMouse},
+};
+const ScalarKey PreferenceKeys[] = {
+    {"Show Method", &TSettings::ShowMethod},
+    {"Show County", &TSettings::ShowCounty},
+    {"Show Area Code", &TSettings::ShowAreaCode},
+    {"Show Time Zone", &TSettings::ShowTimeZone},
+    {"Show Current Time", &TSettings::ShowCurrentTime},
+    {"Cities in Caps", &TSettings::CitiesInCaps},
+    {"Counties in Caps", &TSettings::CountiesInCaps},
+    {"States in Caps", &TSettings::StatesInCaps},
+};
+const ScalarKey FontStyleKeys[] = {
+    {"Bold", &TSettings::PrintBold},
+    {"Italic", &TSettings::PrintItalic},
+    {"Underline", &TSettings::PrintUnderline},
+    {"Strikeout", &TSettings::PrintStrikeout},
+};
+const ScalarKey TimeZoneKeys[] = {
+    {"Daylight Savings", &TSettings::DaylightSavings},
+    {"Time Zone", &TSettings::UserTimeZone},
+};
+
+template <std::size_t N>
+void ReadScalars(const Reader& r, std::string_view section, const ScalarKey (&keys)[N], TSettings& s) {
+  static const TSettings defaults;
+  for (const ScalarKey& k : keys) {
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(s.*member)>;
+          if constexpr (std::is_same_v<T, bool>)
+            s.*member = r.Boolean(section, k.key, defaults.*member);
+          else
+            s.*member = r.Integer<T>(section, k.key, defaults.*member);
+        },
+        k.field);
+  }
+}
+
+template <std::size_t N>
+void WriteScalars(TIniFile& f, std::string_view section, const ScalarKey (&keys)[N], const TSettings& s) {
+  for (const ScalarKey& k : keys) {
+    std::visit(
+        [&](auto member) {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(s.*member)>, bool>)
+            f.Write(section, k.key, BoolText(s.*member));
+          else
+            f.Write(section, k.key, std::to_string(s.*member));
+        },
+        k.field);
+  }
+}
+
+}  // namespace
+
 void ReadSettings(const TIniFile& file, TSettings& s) {
   const Reader r(file);
   const TSettings d;  // the defaults
 
-  s.WindowSize = r.Integer(Misc, "Window Size", d.WindowSize);
-  s.LastSearch = r.Integer(Misc, "Last Search", d.LastSearch);
-  s.AllState = r.Boolean(Misc, "All State", d.AllState);
-  s.LastPrintFormat = r.Integer(Misc, "Last Print Format", d.LastPrintFormat);
-  s.LastCopyFormat = r.Integer(Misc, "Last Copy Format", d.LastCopyFormat);
-  s.MainWindowLeft = r.Integer(Misc, "Main Window Left", d.MainWindowLeft);
-  s.MainWindowTop = r.Integer(Misc, "Main Window Top", d.MainWindowTop);
-  s.ShowMessage = r.Boolean(Misc, "Show Message", d.ShowMessage);
-  s.UseMouse = r.Boolean(Misc, "Use Mouse", d.UseMouse);
+  ReadScalars(r, Misc, MiscKeys, s);
 
-  s.ShowMethod = r.Integer(Preferences, "Show Method", d.ShowMethod);
+  ReadScalars(r, Preferences, PreferenceKeys, s);
   if (s.ShowMethod < 1 || s.ShowMethod > 3) s.ShowMethod = 3;
-  s.ShowCounty = r.Boolean(Preferences, "Show County", d.ShowCounty);
-  s.ShowAreaCode = r.Boolean(Preferences, "Show Area Code", d.ShowAreaCode);
-  s.ShowTimeZone = r.Boolean(Preferences, "Show Time Zone", d.ShowTimeZone);
-  s.ShowCurrentTime = r.Boolean(Preferences, "Show Current Time", d.ShowCurrentTime);
-  s.CitiesInCaps = r.Boolean(Preferences, "Cities in Caps", d.CitiesInCaps);
-  s.CountiesInCaps = r.Boolean(Preferences, "Counties in Caps", d.CountiesInCaps);
-  s.StatesInCaps = r.Boolean(Preferences, "States in Caps", d.StatesInCaps);
 
   s.PrintFont.Color = r.Integer(PrintFontSection, "Color", d.PrintFont.Color, ShortTextBuffer);
   s.PrintFont.Name = file.ReadString(PrintFontSection, "Font Name", d.PrintFont.Name, ShortTextBuffer);
   s.PrintFont.Size = r.Integer(PrintFontSection, "Size", d.PrintFont.Size, ShortTextBuffer);
-  s.PrintBold = r.Boolean(PrintFontSection, "Bold", d.PrintBold);
-  s.PrintItalic = r.Boolean(PrintFontSection, "Italic", d.PrintItalic);
-  s.PrintUnderline = r.Boolean(PrintFontSection, "Underline", d.PrintUnderline);
-  s.PrintStrikeout = r.Boolean(PrintFontSection, "Strikeout", d.PrintStrikeout);
+  ReadScalars(r, PrintFontSection, FontStyleKeys, s);
   s.PrintFont.Bold = s.PrintFont.Bold || s.PrintBold;
   s.PrintFont.Italic = s.PrintFont.Italic || s.PrintItalic;
   s.PrintFont.Underline = s.PrintFont.Underline || s.PrintUnderline;
@@ -268,8 +324,7 @@ void ReadSettings(const TIniFile& file, TSettings& s) {
     s.HotKeyFormat[slot] = r.Text(section, "Format", FormatBuffer);
   }
 
-  s.DaylightSavings = r.Boolean(TimeZoneSection, "Daylight Savings", d.DaylightSavings);
-  s.UserTimeZone = r.Integer(TimeZoneSection, "Time Zone", d.UserTimeZone);
+  ReadScalars(r, TimeZoneSection, TimeZoneKeys, s);
 
   s.NumberOfFormats = r.Integer(ZipFormatsSection, "Number of Formats", d.NumberOfFormats);
   s.ZipFormats.clear();
@@ -283,59 +338,32 @@ void ReadSettings(const TIniFile& file, TSettings& s) {
 }
 
 void WriteSettings(TSettings& s, TIniFile& f) {
-  auto integer = [&f](std::string_view section, std::string_view key, std::int64_t v) {
-    f.Write(section, key, std::to_string(v));
-  };
-  auto boolean = [&f](std::string_view section, std::string_view key, bool v) {
-    f.Write(section, key, BoolText(v));
-  };
-
-  integer(Misc, "Window Size", s.WindowSize);
-  integer(Misc, "Last Search", s.LastSearch);
-  boolean(Misc, "All State", s.AllState);
-  integer(Misc, "Last Print Format", s.LastPrintFormat);
-  integer(Misc, "Last Copy Format", s.LastCopyFormat);
-  integer(Misc, "Main Window Left", s.MainWindowLeft);
-  integer(Misc, "Main Window Top", s.MainWindowTop);
-  boolean(Misc, "Show Message", s.ShowMessage);
-  boolean(Misc, "Use Mouse", s.UseMouse);
-
-  integer(Preferences, "Show Method", s.ShowMethod);
-  boolean(Preferences, "Show County", s.ShowCounty);
-  boolean(Preferences, "Show Area Code", s.ShowAreaCode);
-  boolean(Preferences, "Show Time Zone", s.ShowTimeZone);
-  boolean(Preferences, "Show Current Time", s.ShowCurrentTime);
-  boolean(Preferences, "Cities in Caps", s.CitiesInCaps);
-  boolean(Preferences, "Counties in Caps", s.CountiesInCaps);
-  boolean(Preferences, "States in Caps", s.StatesInCaps);
+  WriteScalars(f, Misc, MiscKeys, s);
+  WriteScalars(f, Preferences, PreferenceKeys, s);
 
   // A font picked in the font dialog carries its own style.
   s.PrintBold = s.PrintFont.Bold;
   s.PrintItalic = s.PrintFont.Italic;
   s.PrintUnderline = s.PrintFont.Underline;
   s.PrintStrikeout = s.PrintFont.Strikeout;
-  integer(PrintFontSection, "Color", s.PrintFont.Color);
+  f.Write(PrintFontSection, "Color", std::to_string(s.PrintFont.Color));
   f.Write(PrintFontSection, "Font Name", s.PrintFont.Name);
-  integer(PrintFontSection, "Size", s.PrintFont.Size);
-  boolean(PrintFontSection, "Bold", s.PrintBold);
-  boolean(PrintFontSection, "Italic", s.PrintItalic);
-  boolean(PrintFontSection, "Underline", s.PrintUnderline);
-  boolean(PrintFontSection, "Strikeout", s.PrintStrikeout);
+  f.Write(PrintFontSection, "Size", std::to_string(s.PrintFont.Size));
+  WriteScalars(f, PrintFontSection, FontStyleKeys, s);
 
   for (int slot = 0; slot < HotKeySlotCount; ++slot) {
     const std::string section = HotKeySection(slot);
     f.Write(section, "Name", s.HotKeyName[slot]);
-    boolean(section, "In Use", s.HotKeyInUse[slot]);
-    integer(section, "Source", s.HotKeySource[slot]);
-    integer(section, "Destination", s.HotKeyDest[slot]);
+    f.Write(section, "In Use", BoolText(s.HotKeyInUse[slot]));
+    f.Write(section, "Source", std::to_string(s.HotKeySource[slot]));
+    f.Write(section, "Destination", std::to_string(s.HotKeyDest[slot]));
     f.Write(section, "Format",
             std::size_t(slot) < s.HotKeyFormat.size() ? s.HotKeyFormat[slot] : std::string());
   }
 
-  boolean(TimeZoneSection, "Daylight Savings", s.DaylightSavings);
-  integer(TimeZoneSection, "Time Zone", s.UserTimeZone);
+  WriteScalars(f, TimeZoneSection, TimeZoneKeys, s);
 
-  integer(ZipFormatsSection, "Number of Formats", s.NumberOfFormats);
+  f.Write(ZipFormatsSection, "Number of Formats", std::to_string(s.NumberOfFormats));
   for (std::size_t n = 1; n <= s.NumberOfFormats; ++n)
     f.Write(ZipFormatsSection, ZipFormatKey(n),
             n <= s.ZipFormats.size() ? s.ZipFormats[n - 1] : std::string());

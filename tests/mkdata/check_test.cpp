@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                "AREA2.DAT record 0: a line length of 61 is above 60"},
         Damage{"truncated_zip_file", [](auto& f) { f["ZIPCODE.DAT"].pop_back(); },
                "ZIPCODE.DAT: size 64 is not a multiple of 13"},
+        Damage{"zip_in_no_county_block", [](auto& f) { PutU16(f["COUNTY.IDX"], 0, 0); },
+               "ZIPCODE.DAT record 1: no county block lists this ZIP code"},
+        Damage{"overlapping_county_blocks", [](auto& f) { PutU32(f["COUNTY.DAT"], 23, 0); },
+               "COUNTY.DAT offset 14 (county 1): its block at COUNTY.IDX offset 0 overlaps the block of another "
+               "county"},
         Damage{"missing_file", [](auto& f) { f.erase("AREA2.DAT"); }, "AREA2.DAT: the file is missing"}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -1,4 +1,6 @@
 // orvex-mkdata --check: every invariant the readers rely on, checked on the bytes.
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -40,6 +42,7 @@ class Checker {
     CheckCounties();
     CheckAreas();
     CheckArea2();
+    if (unlisted_) problems_.push_back("... and " + std::to_string(unlisted_) + " more problems");
     return std::move(problems_);
   }
 
@@ -49,7 +52,13 @@ class Checker {
     auto it = files_.find(name);
     return it == files_.end() ? empty : it->second;
   }
-  void Problem(const std::string& where, const std::string& what) { problems_.push_back(where + ": " + what); }
+  // Damage can repeat once per record; past a limit only the count is kept.
+  void Problem(const std::string& where, const std::string& what) {
+    if (problems_.size() < kMaxProblems)
+      problems_.push_back(where + ": " + what);
+    else
+      ++unlisted_;
+  }
   static std::string At(const char* file, const char* unit, std::size_t n) {
     return std::string(file) + " " + unit + " " + std::to_string(n);
   }
@@ -134,6 +143,8 @@ class Checker {
         else if (zips_[r].city != at)
           Problem(where, "lists ZIP record " + std::to_string(r) + ", whose city offset is " +
                              std::to_string(zips_[r].city));
+        else
+          listedByCity_.insert(r);
       }
       at += 1 + len + 2 + 2 * list.size();
     }
@@ -184,6 +195,8 @@ class Checker {
       if (!added) Problem(where, "ZIP code " + Zip(value) + " is also record " + std::to_string(it->second));
       if (!cityStarts_.count(z.city))
         Problem(where, "city offset " + std::to_string(z.city) + " is not the start of a CITY.DAT record");
+      else if (!listedByCity_.count(static_cast<std::uint32_t>(r)))
+        Problem(where, "its city record does not list it");
       if (z.county >= countyCount_)
         Problem(where, "county number " + std::to_string(z.county) + " is beyond COUNTY.DAT");
       if (z.area > 999) Problem(where, "area code " + std::to_string(z.area) + " is above 999");
@@ -214,7 +227,10 @@ class Checker {
         Problem(where, "prefix " + std::to_string(prefix) + " is above 999");
         continue;
       }
-      if (!prefixes.insert(prefix).second) Problem(where, "prefix " + std::to_string(prefix) + " appears twice");
+      if (!prefixes.insert(prefix).second) {
+        Problem(where, "prefix " + std::to_string(prefix) + " appears twice");
+        continue;
+      }
       if (first > zips_.size() || count > zips_.size() - first) {
         Problem(where, "records " + std::to_string(first) + " to " + std::to_string(std::uint64_t{first} + count) +
                            " run past the end of ZIPCODE.DAT");
@@ -248,44 +264,76 @@ class Checker {
     return n;
   }
 
+  // Checks one ZIP block and counts, in listed, the ZIP records it rightly
+  // holds. Blocks must not overlap (a ZIP code has one county and one area
+  // code); that also bounds the work on a hostile file to its size.
   void CheckBlock(const char* idxName, const Bytes& idx, std::uint32_t offset, const std::string& where,
-                  const std::string& owner, bool (*belongs)(const ZipRec&, unsigned), unsigned id) {
+                  const std::string& owner, bool (*belongs)(const ZipRec&, unsigned), unsigned id,
+                  std::map<std::uint32_t, std::uint64_t>& claimed, std::vector<unsigned>& listed) {
     std::vector<std::uint32_t> list;
     if (!ReadList(idx, offset, list)) {
       Problem(where, std::string("its block at ") + idxName + " offset " + std::to_string(offset) +
                          " runs past the end of the file");
       return;
     }
+    std::uint64_t end = std::uint64_t{offset} + 2 + 2 * list.size();
+    auto next = claimed.upper_bound(offset);
+    bool overlaps = (next != claimed.end() && next->first < end) ||
+                    (next != claimed.begin() && std::prev(next)->second > offset);
+    if (overlaps) {
+      bool sharedEmpty = list.empty() && claimed.count(offset) && claimed[offset] == end;
+      if (!sharedEmpty)
+        Problem(where, std::string("its block at ") + idxName + " offset " + std::to_string(offset) +
+                           " overlaps the block of another " + owner);
+      return;
+    }
+    claimed[offset] = end;
     for (auto r : list) {
       if (r >= zips_.size())
         Problem(where, "ZIP record number " + std::to_string(r) + " is beyond ZIPCODE.DAT");
       else if (!belongs(zips_[r], id))
         Problem(where, "lists ZIP record " + std::to_string(r) + ", which belongs to another " + owner);
+      else
+        ++listed[r];
+    }
+  }
+
+  // Every ZIP record must be found by the searches that list it.
+  void CheckListedOnce(const std::vector<unsigned>& listed, const char* what, bool (*expected)(const ZipRec&)) {
+    for (std::size_t r = 0; r < zips_.size() && r < listed.size(); ++r) {
+      if (!expected(zips_[r])) continue;
+      if (listed[r] == 0)
+        Problem(At("ZIPCODE.DAT", "record", r), std::string("no ") + what + " lists this ZIP code");
+      else if (listed[r] > 1)
+        Problem(At("ZIPCODE.DAT", "record", r), std::string("listed ") + std::to_string(listed[r]) +
+                                                    " times by its " + what);
     }
   }
 
   void CheckCounties() {
     Bytes b(File("COUNTY.DAT"));
     Bytes idx(File("COUNTY.IDX"));
-    std::vector<std::size_t> listed(countyCount_, 0);
+    std::vector<unsigned> listed(zips_.size(), 0);
+    std::map<std::uint32_t, std::uint64_t> claimed;
     unsigned number = 0;
     for (std::size_t at = 0; at < b.size(); ++number) {
       std::string where = At("COUNTY.DAT", "offset", at) + " (county " + std::to_string(number) + ")";
       unsigned len = b.u8(at);
       if (len < 1) {
         Problem(where, "length byte 0 leaves no state code");
-        return;
+        break;
       }
       if (!b.has(at + 1, std::size_t{len} + 4)) {
         Problem(where, "the entry runs past the end of the file");
-        return;
+        break;
       }
       unsigned state = b.u8(at + len);
       if (state >= stateCount_) Problem(where, "state code " + std::to_string(state) + " is beyond STATE.DAT");
       CheckBlock("COUNTY.IDX", idx, b.u32(at + 1 + len), where, "county",
-                 [](const ZipRec& z, unsigned id) { return z.county == id; }, number);
+                 [](const ZipRec& z, unsigned id) { return z.county == id; }, number, claimed, listed);
       at += 1 + len + 4;
     }
+    CheckListedOnce(listed, "county block", [](const ZipRec& z) { return z.digit <= 9; });
   }
 
   void CheckAreas() {
@@ -293,6 +341,8 @@ class Checker {
     Bytes idx(File("AREA.IDX"));
     if (b.size() % 6) Problem("AREA.DAT", "size " + std::to_string(b.size()) + " is not a multiple of 6");
     std::set<unsigned> codes;
+    std::vector<unsigned> listed(zips_.size(), 0);
+    std::map<std::uint32_t, std::uint64_t> claimed;
     for (std::size_t i = 0; b.has(i * 6, 6); ++i) {
       std::string where = At("AREA.DAT", "record", i);
       unsigned code = b.u16(i * 6);
@@ -301,11 +351,16 @@ class Checker {
         Problem(where, "area code " + std::to_string(code) + " is above 999");
         continue;
       }
-      if (!codes.insert(code).second) Problem(where, "area code " + std::to_string(code) + " appears twice");
+      if (!codes.insert(code).second) {
+        Problem(where, "area code " + std::to_string(code) + " appears twice");
+        continue;
+      }
       if (offset == 0xFFFFFFFF) continue;
       CheckBlock("AREA.IDX", idx, offset, where + " (area code " + std::to_string(code) + ")", "area code",
-                 [](const ZipRec& z, unsigned id) { return z.area == id; }, code);
+                 [](const ZipRec& z, unsigned id) { return z.area == id; }, code, claimed, listed);
     }
+    // Area code 0 stands for none and has no block.
+    CheckListedOnce(listed, "area code block", [](const ZipRec& z) { return z.digit <= 9 && z.area != 0; });
   }
 
   void CheckArea2() {
@@ -321,12 +376,15 @@ class Checker {
     }
   }
 
+  static constexpr std::size_t kMaxProblems = 1000;
   const DataFiles& files_;
   std::vector<std::string> problems_;
+  std::size_t unlisted_ = 0;
   std::size_t stateCount_ = 0;
   std::size_t countyCount_ = 0;
   std::vector<ZipRec> zips_;
   std::set<std::uint32_t> cityStarts_;
+  std::set<std::uint32_t> listedByCity_;
   std::vector<std::pair<std::string, std::uint32_t>> groups_;  // two-letter key, first offset
   std::string lastKey_;
 };

@@ -23,6 +23,7 @@
 #include "data/errors.h"
 #include "help/about_box.h"
 #include "help/help_file.h"
+#include "mainwin/main_win_hotkeys.h"
 #include "mainwin/search_panel.h"
 #include "mainwin/spin_button.h"
 #include "data/postal_data.h"
@@ -99,6 +100,7 @@ TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string
   ClientArea->setFixedSize(481, 310);
   BuildComponents();
   BuildMenus();
+  HotKeys = std::make_unique<TMainWinHotKeys>(*this);
 }
 
 TMainWin::~TMainWin() = default;
@@ -338,7 +340,7 @@ void TMainWin::BuildMenus() {
   PopOpen = item(MyPopUp, "PopOpen", "&Open Orvex", QKeySequence(), &TMainWin::PopOpenClick);
   QMenu* popTools = Named(MyPopUp->addMenu(QStringLiteral("T&ools")), "PopTools");
   PopRestoreHooks = item(popTools, "PopRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
-                         &TMainWin::MenuRestoreHooksClick);
+                         &TMainWin::MenuHooksClick);
   PopHelp = item(MyPopUp, "PopHelp", "&Help", QKeySequence(), &TMainWin::PopHelpClick);
   PopAbout = item(MyPopUp, "PopAbout", "&About", QKeySequence(), &TMainWin::MenuAboutClick);
   MyPopUp->addSeparator();
@@ -407,6 +409,7 @@ bool TMainWin::FormCreate() {
   TickSize(static_cast<int>(&size - ScreenSizes.data()));
 
   if (Settings.ShowMethod == 2) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  HotKeys->FormCreate();
 
   if (const auto err = ::orvex::SaveDims(layoutForm_, design_)) Box(*err, "Error");
 
@@ -763,18 +766,20 @@ void TMainWin::MenuPreferencesClick() {}
 void TMainWin::MenuTimeZoneClick() {}
 void TMainWin::MenuKeyboardShortcutsClick() {}
 void TMainWin::MenuPastingFormatsClick() {}
-void TMainWin::MenuRestoreHooksClick() {}
 
-void TMainWin::PopOpenClick() { showProgramMessage(); }
+// ---------------------------------------------------------------------------
+// Hot keys, activation and hook upkeep: the engine does the work
+// (main_win_hotkeys.*).
 
-void TMainWin::showProgramMessage() {
-  if (isMinimized()) showNormal();
-  show();
-  raise();
-  activateWindow();
+void TMainWin::hotKeyMessage(std::uint32_t wParam, platform::WindowId focused) {
+  Guarded([&] { HotKeys->Engine.HotKeyMessage(wParam, focused); });
 }
-
-void TMainWin::hotKeyMessage(std::uint32_t, platform::WindowId) {}
+void TMainWin::showProgramMessage() { HotKeys->Engine.ShowProgramMessage(); }
+void TMainWin::PopOpenClick() { HotKeys->Engine.DoActivate(); }
+void TMainWin::MenuRestoreHooksClick() { HotKeys->Engine.RestoreKeyboardHooks1Click(); }
+void TMainWin::MenuHooksClick() { HotKeys->Engine.MenuHooksClick(); }
+bool TMainWin::SetTheZip(const std::string& zip) { return data_->Data.SetTheZip(zip, Settings); }
+const TZipInfo& TMainWin::ZipInfo() const { return data_->Data.ZipInfo; }
 
 // ---------------------------------------------------------------------------
 // Help, about, data version

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/zipinfo.h"
 #include "mainwin/layout.h"
 #include "mainwin/qt_layout.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ namespace orvex {
 
 class TSpinButton;
 class TMainWinData;
+class TMainWinHotKeys;
 
 class TMainWin : public QMainWindow, public platform::HookListener {
   Q_OBJECT
@@ -161,6 +163,13 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   // --- hook library messages ---------------------------------------------------------
   void showProgramMessage() override;
   void hotKeyMessage(std::uint32_t wParam, platform::WindowId focused) override;
+
+  // --- hot keys, activation and the tray (main_win_hotkeys.*) -------------------------
+  std::unique_ptr<TMainWinHotKeys> HotKeys;
+  void MenuHooksClick();  // tray menu, Tools, "&Restore Keyboard Hooks": no question
+  // Looks a five-digit ZIP code up into ZipInfo; false when the data lacks it.
+  bool SetTheZip(const std::string& zip);
+  const TZipInfo& ZipInfo() const;
 
   // Runs a step that reads the data files; fatal data errors close the
   // window after their boxes, input/output errors show the system's text.

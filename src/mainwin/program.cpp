@@ -5,7 +5,8 @@
 
 namespace orvex {
 
-int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir) {
+int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir,
+               const std::function<void(QWidget*)>& windowCreated) {
   using platform::BoxButtons;
   using platform::BoxOwner;
   // The mark is created in one step with the check, so two starts at the
@@ -25,6 +26,7 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
 
   TSettings settings;
   TMainWin window(platform, settings, dataDir);
+  if (windowCreated) windowCreated(&window);
   if (!window.FormCreate()) return window.Failed() ? 1 : 0;
   window.show();
   const int rc = app.exec();

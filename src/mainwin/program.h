@@ -2,6 +2,7 @@
 // The program's main block: refuses a second instance, creates the main
 // window and runs the event loop until the window closes.
 #include <QApplication>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,7 +14,9 @@ inline constexpr const char* AlreadyRunningMessage =
     "activate.";
 
 // Returns the process exit status: 0 after a normal close or a refused
-// second start, 1 when the program ended on a failure.
-int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir);
+// second start, 1 when the program ended on a failure. windowCreated is told
+// the main window as soon as it exists (message boxes are owned by it).
+int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir,
+               const std::function<void(QWidget*)>& windowCreated = {});
 
 }  // namespace orvex

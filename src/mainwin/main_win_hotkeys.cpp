@@ -1,0 +1,166 @@
+#include "mainwin/main_win_hotkeys.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRadioButton>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+#include "mainwin/main_win.h"
+#include "mainwin/zip_entry.h"
+
+namespace orvex {
+
+namespace {
+
+// How long a window being shown may take to be mapped before the focus is
+// moved to it.
+constexpr int MapTimeoutMs = 1000;
+
+bool Exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
+
+}  // namespace
+
+TMainWinHotKeys::TMainWinHotKeys(TMainWin& window)
+    : Engine(window.Platform, window.Settings, *this, window), win_(window) {
+  HookTimer.setObjectName(QStringLiteral("HookTimer"));
+  HookTimer.setSingleShot(true);
+  HookTimer.setInterval(HookTimerInterval);
+  connect(&HookTimer, &QTimer::timeout, this, [this] {
+    if (!win_.Closed()) Engine.HookTimerTimer();
+  });
+  win_.installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          &TMainWinHotKeys::ApplicationStateChanged);
+}
+
+TMainWinHotKeys::~TMainWinHotKeys() { win_.removeEventFilter(this); }
+
+void TMainWinHotKeys::FormCreate() {
+  HookTimer.start();
+  if (win_.Settings.ShowMethod == ShowInTray) Engine.ShowTrayIcon(true);
+}
+
+void TMainWinHotKeys::ApplicationStateChanged(Qt::ApplicationState state) {
+  const bool active = state == Qt::ApplicationActive;
+  if (active_ && !active) Engine.AppDeactivate();
+  active_ = active;
+}
+
+bool TMainWinHotKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &win_ && event->type() == QEvent::WindowStateChange) {
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool minimised = win_.windowState() & Qt::WindowMinimized;
+    // The window manager has already minimised it; tray mode takes it back
+    // and hides it once the state change has been handled.
+    if (minimised && !(change->oldState() & Qt::WindowMinimized))
+      QTimer::singleShot(0, this, [this] {
+        if (win_.isMinimized()) Engine.MinimizeRequested();
+      });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// THotKeyWindow
+
+bool TMainWinHotKeys::SetTheZip(const std::string& zip) { return win_.SetTheZip(zip); }
+
+const TZipInfo& TMainWinHotKeys::ZipInfo() const { return win_.ZipInfo(); }
+
+void TMainWinHotKeys::RunZipEntry(std::string& pasteZip) {
+  TMyZipEntry dialog(&win_, pasteZip, win_.ZipEntryOpen, win_.ScreenScale, win_.ScreenWidth,
+                     win_.ScreenHeight);
+  dialog.show();
+  // Another program has the foreground: take it for the dialog once it is
+  // mapped, then let the user type.
+  WaitUntil([&] { return Exposed(&dialog); }, MapTimeoutMs);
+  win_.Platform.focus.forceForeground(dialog.winId(), true);
+  dialog.exec();
+}
+
+platform::WindowId TMainWinHotKeys::WindowHandle() { return win_.winId(); }
+
+bool TMainWinHotKeys::IsVisible() { return win_.isVisible(); }
+
+void TMainWinHotKeys::ShowWindow(bool activate) {
+  if (win_.isMinimized()) win_.setWindowState(win_.windowState() & ~Qt::WindowMinimized);
+  if (activate) {
+    win_.show();
+    win_.raise();
+    win_.activateWindow();
+  } else {
+    win_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    win_.show();
+    win_.setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+  WaitUntil([this] { return Exposed(&win_); }, MapTimeoutMs);
+}
+
+void TMainWinHotKeys::HideWindow() {
+  if (win_.isMinimized()) win_.setWindowState(win_.windowState() & ~Qt::WindowMinimized);
+  win_.hide();
+}
+
+void TMainWinHotKeys::MinimizeWindow() { win_.showMinimized(); }
+
+void TMainWinHotKeys::CloseOpenDialogs() {
+  const struct {
+    bool TMainWin::*open;
+    const char* name;
+  } dialogs[] = {
+      {&TMainWin::AboutOpen, "AboutBox"},       {&TMainWin::PreferencesOpen, "Preferences"},
+      {&TMainWin::HotKeyListOpen, "MyHotKeys"}, {&TMainWin::HotKeyEditOpen, "ModHotKeys"},
+      {&TMainWin::ZipEntryOpen, "MyZipEntry"},  {&TMainWin::FormatsOpen, "ModifyFormats"},
+      {&TMainWin::TimeZoneOpen, "SetTimeZone"},
+  };
+  for (const auto& d : dialogs) {
+    if (!(win_.*d.open)) continue;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w);
+          dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(d.name))
+        dialog->reject();
+  }
+}
+
+void TMainWinHotKeys::ShowZipSearch(const std::string& zip) {
+  win_.SearchZip->setChecked(true);  // runs its click handler when it was not checked
+  win_.SearchMode = 1;
+  const QString text = QString::fromLatin1(zip.data(), static_cast<qsizetype>(zip.size()));
+  if (win_.SearchFirstEdit->text() != text)
+    win_.SearchFirstEdit->setText(text);  // its change handler runs the search
+  else
+    win_.SearchFirstEditChange();
+}
+
+void TMainWinHotKeys::SetStaysOnTop(bool onTop) {
+  const bool visible = win_.isVisible();
+  win_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);  // hides the window
+  if (visible) win_.show();
+}
+
+void TMainWinHotKeys::CloseMainWindow() { win_.close(); }
+
+void TMainWinHotKeys::PopUpTrayMenu(int x, int y) { win_.MyPopUp->popup(QPoint(x, y)); }
+
+bool TMainWinHotKeys::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  if (condition()) return true;
+  // The condition may depend on the X server alone (where the focus is), so a
+  // short tick wakes the loop to look again.
+  QDeadlineTimer deadline(timeoutMs);
+  QTimer tick;
+  tick.start(2);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+}  // namespace orvex

@@ -1,0 +1,36 @@
+# Looks well-known places up in the national data set through orvex-query,
+# as a user would, with the default settings.
+set(fmt "[ZIP]|[CITY]|[STATE]|[LONG STATE]|[COUNTY]|[AREA CODE]|[TIME ZONE]")
+set(facts
+  "84101|Salt Lake City|UT|Utah|Salt Lake|801|MST"
+  "85001|Phoenix|AZ|Arizona|Maricopa|602|MST"
+  "00501|Holtsville|NY|New York|Suffolk|631|EST"
+  "96801|Honolulu|HI|Hawaii|Honolulu|808|GMT -10:00"
+  "99501|Anchorage|AK|Alaska|Anchorage Municipality|907|GMT -09:00"
+  "00601|Adjuntas|PR|Puerto Rico|Adjuntas|787|GMT -04:00"
+  "09001|APO|AE|APO/FPO||0|"
+  "96201|APO|AP|APO/FPO||0|")
+set(failures "")
+foreach(fact IN LISTS facts)
+  string(SUBSTRING "${fact}" 0 5 zip)
+  execute_process(COMMAND ${QUERY} --data ${DATA} --ini ${INI} lookup ${zip} --format ${fmt}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(STRIP "${out}" out)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL fact)
+    string(APPEND failures "  ${zip}: got \"${out}\" (exit ${rc}) ${err}\n  ${zip}: want \"${fact}\"\n")
+  endif()
+endforeach()
+
+# An area code without ZIP codes shows its explanatory lines; one with ZIP codes lists them.
+execute_process(COMMAND ${QUERY} --data ${DATA} --ini ${INI} area 800 OUTPUT_VARIABLE out)
+if(NOT out MATCHES "Toll-free number")
+  string(APPEND failures "  area 800: got \"${out}\"\n")
+endif()
+execute_process(COMMAND ${QUERY} --data ${DATA} --ini ${INI} area 801 OUTPUT_VARIABLE out)
+if(NOT out MATCHES "84101 Salt Lake City, UT")
+  string(APPEND failures "  area 801 does not list 84101\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "national data facts:\n${failures}")
+endif()

@@ -121,7 +121,10 @@ void TModifyFormats::FormClose() {
   s.NumberOfFormats = static_cast<std::uint16_t>(formats_.size());
 }
 
-void TModifyFormats::BuildAndSetString() { NewFormat->setPlainText(QText(builder_.FormatText())); }
+void TModifyFormats::BuildAndSetString() {
+  NewFormat->setPlainText(QText(builder_.FormatText()));
+  NewFormat->moveCursor(QTextCursor::End);  // typing goes on after the built text
+}
 
 void TModifyFormats::TokenButtonClick(FormatToken token) {
   switch (builder_.Press(token)) {

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 
 #include "formats/modify_formats_dialog.h"
 #include "paste/hotkey_dialog_model.h"
@@ -13,25 +12,6 @@
 namespace orvex {
 
 using namespace parts;
-
-namespace {
-
-// Typing stops at 40 characters, but a longer nickname from the settings
-// file (up to 50) is shown whole and may be shortened.
-class TNickNameValidator : public QValidator {
- public:
-  explicit TNickNameValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
-  State validate(QString& input, int&) const override {
-    if (input.size() <= static_cast<qsizetype>(NickNameEditLength) || input.size() <= edit_->text().size())
-      return Acceptable;
-    return Invalid;
-  }
-
- private:
-  QLineEdit* edit_;
-};
-
-}  // namespace
 
 TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDialog(ctx, ctx.HotKeyEditOpen, owner) {
   setObjectName(QStringLiteral("ModHotKeys"));
@@ -51,8 +31,11 @@ TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDia
   NickName = new QLineEdit(this);
   NickName->setObjectName(QStringLiteral("NickName"));
   NickName->setGeometry(90, 52, 322, 22);
-  NickName->setMaxLength(static_cast<int>(HotKeyNameCapacity));
-  NickName->setValidator(new TNickNameValidator(NickName));
+  // Typing stops at 40 characters, but a longer nickname from the settings
+  // file (up to 50) is shown whole and may be shortened.
+  connect(NickName, &QLineEdit::textChanged, this, [this](const QString& t) {
+    NickName->setMaxLength(std::max(static_cast<int>(NickNameEditLength), static_cast<int>(t.size())));
+  });
 
   Title(this, "Output Format", 8, 82, 404);
   FormatList = new QComboBox(this);
@@ -88,6 +71,7 @@ TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDia
 
 void TModHotKeys::FormShow() {
   const THotKeyEdit edit = HotKeyEditFromSettings(*ctx_.Settings, HotKeyIndex);
+  NickName->setMaxLength(static_cast<int>(HotKeyNameCapacity));
   NickName->setText(QText(edit.NickName));
   for (auto* r : {FromProgram, FromClipboard, FromKeyIn, IntoProgram, IntoClipboard, IntoDisplay}) {
     // Unchecking needs the group's exclusivity lifted for a moment.

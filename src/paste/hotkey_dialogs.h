@@ -1,7 +1,6 @@
 #pragma once
 // TMyHotKeys, the list of the 82 hot key slots, and TModHotKeys, the editor of
 // one slot. Closing the list hands the slots in use to the hook library.
-#include <QValidator>
 #include <string>
 
 #include "settings/config_dialog.h"

@@ -1,0 +1,145 @@
+#include "paste/hotkey_dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "dialogs/dialog_fixture.h"
+#include "formats/modify_formats_dialog.h"
+
+namespace orvex {
+namespace {
+
+class HotKeyDialogs : public testing::DialogTest {};
+
+TEST_F(HotKeyDialogs, ListShowsEverySlotAndClosingHandsTheSlotsToTheHooks) {
+  settings.HotKeyInUse[2] = true;
+  settings.HotKeyName[2] = "Address";
+  TMyHotKeys d(ctx, nullptr);
+  d.show();
+  EXPECT_TRUE(hotKeyListOpen);
+  EXPECT_EQ(d.windowTitle(), "Hot Key Setup");
+  EXPECT_EQ(d.TitleLabel->text(), "Keyboard Shortcuts");
+  ASSERT_EQ(d.KeyList->count(), 82);
+  EXPECT_EQ(d.KeyList->item(2)->text(), "Ctrl+Shift+C  (Address)");
+  EXPECT_EQ(d.KeyList->item(28)->text(), "Ctrl+Alt+C  (Not in Use)");
+  EXPECT_TRUE(QFontInfo(d.KeyList->font()).fixedPitch());
+
+  settings.HotKeyInUse[81] = true;  // as an edit would have done
+  EXPECT_EQ(recording.hooks.setKeysCalls, 0);
+  d.close();
+  EXPECT_FALSE(hotKeyListOpen);
+  ASSERT_EQ(recording.hooks.setKeysCalls, 1);
+  std::array<std::uint8_t, 82> expected{};
+  expected[2] = expected[81] = 1;
+  EXPECT_EQ(recording.hooks.keys, expected);
+}
+
+TEST_F(HotKeyDialogs, ModifyWithoutASelectionOpensNothing) {
+  TMyHotKeys d(ctx, nullptr);
+  d.show();
+  d.ModifyButton->click();
+  ASSERT_EQ(recording.boxes.shown.size(), 1u);
+  EXPECT_EQ(recording.boxes.shown[0].text, "No hot key selected.  Please select one.");
+  EXPECT_EQ(recording.boxes.shown[0].caption, "Error");
+  EXPECT_FALSE(hotKeyEditOpen);
+}
+
+TEST_F(HotKeyDialogs, UpdateThroughTheEditorRefreshesTheListLine) {
+  TMyHotKeys d(ctx, nullptr);
+  d.show();
+  d.KeyList->setCurrentRow(27);
+  WhenModal<TModHotKeys>([&](TModHotKeys& e) {
+    EXPECT_TRUE(hotKeyEditOpen);
+    EXPECT_EQ(e.windowTitle(), "Modify Hot Key");
+    EXPECT_EQ(e.HotKeyLabel->text(), "Ctrl+Alt+B");
+    EXPECT_EQ(e.HotKeyIndex, 27);
+    EXPECT_TRUE(e.FromProgram->isChecked());
+    EXPECT_TRUE(e.IntoProgram->isChecked());
+    EXPECT_EQ(e.FormatList->count(), 11);
+    e.FromKeyIn->setChecked(true);
+    e.IntoClipboard->setChecked(true);
+    e.FormatList->setEditText("[ZIP] typed here");
+    e.UpdateButton->click();  // with an empty nickname
+  });
+  d.ModifyButton->click();
+  EXPECT_FALSE(hotKeyEditOpen);
+  EXPECT_EQ(d.KeyList->item(27)->text(), "Ctrl+Alt+B  ()");
+  EXPECT_EQ(d.KeyList->currentRow(), 27);
+  EXPECT_TRUE(settings.HotKeyInUse[27]);
+  EXPECT_EQ(settings.HotKeySource[27], 3);
+  EXPECT_EQ(settings.HotKeyDest[27], 2);
+  EXPECT_EQ(settings.HotKeyFormat[27], "[ZIP] typed here");
+  EXPECT_EQ(settings.ZipFormats.size(), 11u);  // a typed format stays the slot's own
+}
+
+TEST_F(HotKeyDialogs, EditorShowsTheSlotAndRemoveOrCancelBehave) {
+  settings.HotKeyInUse[10] = true;
+  settings.HotKeyName[10] = std::string(45, 'n');  // longer than can be typed
+  settings.HotKeySource[10] = 2;
+  settings.HotKeyDest[10] = 9;  // no button for it
+  settings.HotKeyFormat[10] = "<BACKTAB>[CITY]";
+  {
+    TModHotKeys e(ctx, nullptr);
+    e.HotKeyIndex = 10;
+    e.show();
+    EXPECT_EQ(e.NickName->text().size(), 45);
+    EXPECT_TRUE(e.FromClipboard->isChecked());
+    EXPECT_FALSE(e.IntoProgram->isChecked() || e.IntoClipboard->isChecked() || e.IntoDisplay->isChecked());
+    EXPECT_EQ(e.FormatList->currentText(), "<BACKTAB>[CITY]");
+    e.NickName->end(false);
+    QTest::keyClicks(e.NickName, "xx");  // no room to grow
+    EXPECT_EQ(e.NickName->text().size(), 45);
+    QTest::keyClick(e.NickName, Qt::Key_Backspace);
+    EXPECT_EQ(e.NickName->text().size(), 44);  // shortening is fine
+    e.NickName->setText("");
+    QTest::keyClicks(e.NickName, QString(44, 'a'));
+    EXPECT_EQ(e.NickName->text().size(), 40);
+    e.CancelButton->click();
+    EXPECT_FALSE(hotKeyEditOpen);
+  }
+  EXPECT_EQ(settings.HotKeyName[10], std::string(45, 'n'));
+
+  TModHotKeys e(ctx, nullptr);
+  e.HotKeyIndex = 10;
+  e.show();
+  e.RemoveButton->click();
+  EXPECT_FALSE(settings.HotKeyInUse[10]);
+  EXPECT_EQ(settings.HotKeyName[10], "");
+  EXPECT_EQ(settings.HotKeySource[10], 1);
+  EXPECT_EQ(settings.HotKeyDest[10], 1);
+
+  TModHotKeys again(ctx, nullptr);
+  again.HotKeyIndex = 10;
+  again.show();
+  EXPECT_EQ(again.FormatList->currentText(), "<BACKTAB>[CITY]");  // the format survives Remove
+  again.HelpButton->click();
+  ASSERT_EQ(recording.help.calls.size(), 1u);
+  EXPECT_EQ(recording.help.calls[0].keyword, "Modifying Hot Keys");
+}
+
+TEST_F(HotKeyDialogs, ModifyFormatsReloadsTheListAndKeepsTheText) {
+  TModHotKeys e(ctx, nullptr);
+  e.HotKeyIndex = 0;
+  e.show();
+  e.FormatList->setEditText("[STATE] typed");
+  WhenModal<TModifyFormats>([&](TModifyFormats& f) {
+    EXPECT_TRUE(formatsOpen);
+    f.CurrentFormats->setCurrentRow(0);
+    recording.boxes.answers = {platform::BoxAnswer::Yes};
+    f.DeleteButton->click();
+    f.CloseButton->click();
+  });
+  e.ModifyButton->click();
+  EXPECT_FALSE(formatsOpen);
+  EXPECT_EQ(e.FormatList->count(), 10);
+  EXPECT_EQ(e.FormatList->itemText(0), "[CITY]<CR>[STATE]<CR>[ZIP]");
+  EXPECT_EQ(e.FormatList->currentText(), "[STATE] typed");
+}
+
+}  // namespace
+}  // namespace orvex

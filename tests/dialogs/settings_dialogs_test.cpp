@@ -1,0 +1,108 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/dialog_fixture.h"
+#include "settings/preferences_dialog.h"
+#include "settings/time_zone_dialog.h"
+
+namespace orvex {
+namespace {
+
+class Effects : public TPreferenceEffects {
+ public:
+  std::vector<std::string> calls;
+  void SetTrayIconActive(bool a) override { calls.push_back(a ? "tray on" : "tray off"); }
+  void SetItOnTop(bool t) override { calls.push_back(t ? "on top" : "not on top"); }
+  void InstallMouseHook() override { calls.push_back("mouse on"); }
+  void RemoveMouseHook() override { calls.push_back("mouse off"); }
+};
+
+class SettingsDialogs : public testing::DialogTest {
+ protected:
+  Effects effects;
+};
+
+TEST_F(SettingsDialogs, PreferencesShowTheSettingsAndOkStoresAndApplies) {
+  settings.ShowMethod = 1;
+  settings.CountiesInCaps = true;
+  ctx.ScreenScale = 1.25;
+  ctx.ScreenWidth = 800;
+  ctx.ScreenHeight = 600;
+  TPreferences d(ctx, effects, nullptr);
+  d.show();
+  EXPECT_TRUE(preferencesOpen);
+  EXPECT_EQ(d.windowTitle(), "Preferences");
+  EXPECT_EQ(d.size(), QSize(403, 379));  // 322 x 303 at 125 percent, rounded
+  EXPECT_EQ(d.pos(), QPoint(198, 110));
+  EXPECT_TRUE(d.ShowCounty->isChecked());
+  EXPECT_TRUE(d.ShowArea->isChecked());
+  EXPECT_FALSE(d.ShowTimeZone->isChecked());
+  EXPECT_TRUE(d.ShowCurrentTime->isChecked());
+  EXPECT_TRUE(d.CapCounties->isChecked());
+  EXPECT_FALSE(d.CapCities->isChecked());
+  EXPECT_TRUE(d.SysTray->isChecked());
+  EXPECT_FALSE(d.UseMouse->isChecked());
+  EXPECT_EQ(d.CapStates->text(), "Show &Long State Names in all Capital Letters");
+  EXPECT_EQ(d.UseMouse->text(), "Allow ALT+Right Mouse Click to &Display Program");
+
+  d.OnTop->setChecked(true);
+  d.UseMouse->setChecked(true);
+  d.ShowCounty->setChecked(false);
+  d.CapStates->setChecked(true);
+  d.OkButton->click();
+  EXPECT_FALSE(preferencesOpen);
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"tray off", "on top", "mouse on"}));
+  EXPECT_EQ(settings.ShowMethod, 2);
+  EXPECT_TRUE(settings.UseMouse);
+  EXPECT_FALSE(settings.ShowCounty);
+  EXPECT_TRUE(settings.StatesInCaps);
+}
+
+TEST_F(SettingsDialogs, PreferencesCancelChangesNothingAndHelpOpensItsTopic) {
+  const TSettings before = settings;
+  TPreferences d(ctx, effects, nullptr);
+  d.show();
+  EXPECT_TRUE(d.Normal->isChecked());
+  d.SysTray->setChecked(true);
+  d.ShowTimeZone->setChecked(true);
+  d.HelpButton->click();
+  d.CancelButton->click();
+  EXPECT_FALSE(preferencesOpen);
+  EXPECT_TRUE(settings == before);
+  EXPECT_TRUE(effects.calls.empty());
+  ASSERT_EQ(recording.help.calls.size(), 1u);
+  EXPECT_EQ(recording.help.calls[0].keyword, "Preferences");
+}
+
+TEST_F(SettingsDialogs, TimeZoneShowsTheZoneListAndOkStoresTheChoice) {
+  settings.UserTimeZone = 7;
+  settings.DaylightSavings = false;
+  {
+    TSetTimeZone d(ctx, nullptr);
+    d.show();
+    EXPECT_TRUE(timeZoneOpen);
+    EXPECT_EQ(d.windowTitle(), "Time Zone");
+    ASSERT_EQ(d.TZone->count(), 25);
+    EXPECT_EQ(d.TZone->itemText(0), " (GMT -12:00) Eniwotek, Kwajalein");
+    EXPECT_EQ(d.TZone->currentText(), " (GMT -05:00) Eastern Standard Time");
+    EXPECT_FALSE(d.Daylight->isChecked());
+    d.TZone->setCurrentIndex(24);
+    d.Daylight->setChecked(true);
+    d.CancelButton->click();
+    EXPECT_FALSE(timeZoneOpen);
+    EXPECT_EQ(settings.UserTimeZone, 7);
+    EXPECT_FALSE(settings.DaylightSavings);
+  }
+  TSetTimeZone d(ctx, nullptr);
+  d.show();
+  d.TZone->setCurrentIndex(4);
+  d.Daylight->setChecked(true);
+  d.OkButton->click();
+  EXPECT_EQ(settings.UserTimeZone, 4);
+  EXPECT_TRUE(settings.DaylightSavings);
+}
+
+}  // namespace
+}  // namespace orvex

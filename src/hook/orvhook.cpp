@@ -68,6 +68,8 @@ struct Hook {
   OrvHookGrabFailedFn grabFailed = nullptr;
   void* grabFailedContext = nullptr;
 
+  std::uint8_t xkbFirstEvent = 0;  // 0: no XKB extension
+
   Pending pending;
   int releaseTimeoutMs = 3000;
   bool rightButtonDown = false;
@@ -274,6 +276,14 @@ bool anyKeyDown(Hook& h) {
   return false;
 }
 
+// The keymap changed (another layout, say): the same combinations now sit on
+// other keycodes, so every grab is made again.
+void remap(Hook& h) {
+  readMapping(h);
+  if (h.keyHook) grabKeys(h);
+  if (h.mouseHook) grabButtons(h);
+}
+
 }  // namespace
 
 extern "C" {
@@ -328,6 +338,14 @@ int OrvHookAttach(void* xcbConnection, unsigned int rootWindow) {
     return 0;
   }
   h.root = rootWindow;
+  // A client that uses XKB, as the toolkit does, hears of keymap changes
+  // through XKB's own events rather than the core MappingNotify.
+  h.xkbFirstEvent = 0;
+  auto qc = xcb_query_extension(h.conn, 9, "XKEYBOARD");
+  if (auto* qr = xcb_query_extension_reply(h.conn, qc, nullptr)) {
+    if (qr->present) h.xkbFirstEvent = qr->first_event;
+    std::free(qr);
+  }
   readMapping(h);
   return 1;
 }
@@ -399,14 +417,16 @@ int OrvHookFeedEvent(const void* xcbEvent) {
     }
     case XCB_MAPPING_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_mapping_notify_event_t*>(ev);
-      if (e->request == XCB_MAPPING_KEYBOARD || e->request == XCB_MAPPING_MODIFIER) {
-        readMapping(h);
-        if (h.keyHook) grabKeys(h);
-        if (h.mouseHook) grabButtons(h);
-      }
+      if (e->request == XCB_MAPPING_KEYBOARD || e->request == XCB_MAPPING_MODIFIER) remap(h);
       return 0;  // the program's toolkit needs it too
     }
     default:
+      // XKB's NewKeyboardNotify (0) and MapNotify (1): the second byte of an
+      // XKB event tells its kind.
+      if (h.xkbFirstEvent && (ev->response_type & 0x7f) == h.xkbFirstEvent) {
+        std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(ev)[1];
+        if (xkbType == 0 || xkbType == 1) remap(h);
+      }
       return 0;
   }
 }

@@ -110,6 +110,24 @@ TEST_F(Hooks, InUseFlagsOutliveReinstallingAndRemovedHookIsSilent) {
   EXPECT_EQ(second.hotKeys.size(), 1u);
 }
 
+TEST_F(Hooks, FollowsAKeyboardLayoutChange) {
+  // On a German keyboard Y and Z trade places: the grabs must move with them.
+  constexpr int CtrlShiftY = 24;
+  use({CtrlShiftY, CtrlShiftZ});
+  ASSERT_EQ(hooks.initKey(&listener), 1);
+  ASSERT_TRUE(run("setxkbmap", {"de"}));
+  bool gotZ = false;
+  for (int attempt = 0; attempt < 40 && !gotZ; ++attempt) {
+    // Until the change has reached us, the press may still be taken for Y.
+    run("xdotool", {"key", "ctrl+shift+z"});
+    waitFor([&] { return !listener.hotKeys.empty(); }, 250);
+    for (const auto& m : listener.hotKeys) gotZ = gotZ || m.wParam == std::uint32_t(CtrlShiftZ);
+    listener.hotKeys.clear();
+  }
+  run("setxkbmap", {"us"});
+  EXPECT_TRUE(gotZ);
+}
+
 TEST_F(Hooks, AltRightClickCallsTheProgramUp) {
   hooks.initMouse(&listener);
   ASSERT_TRUE(run("xdotool", {"keydown", "alt", "click", "3", "keyup", "alt"}));

@@ -258,3 +258,36 @@ TEST(DataVersionText, MissingFileAndLongLine) {
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex {
+namespace {
+
+// The texts users see and support documents quote: pinned letter for letter.
+TEST(FatalMessages, ExactTexts) {
+  const std::pair<std::string_view, const char*> texts[] = {
+      {msg::StateNotFound, "File containing state definitions could not be found."},
+      {msg::CountyNotFound, "File containing county definitions could not be found."},
+      {msg::CountyCorrupt, "File containing county definitions is corrupt."},
+      {msg::CountyIdxNotFound, "File containing county indexes could not be found."},
+      {msg::CountyIdxCorrupt, "File containing county indexes is corrupt."},
+      {msg::ZipIdxNotFound, "Zip Code Index File could not be found."},
+      {msg::ZipIdxCorrupt, "Zip Code Index File is corrupt."},
+      {msg::ZipFileNotFound, "Zip Code File could not be found."},
+      {msg::ZipFileCorrupt, "Zip Code File is corrupt."},
+      {msg::CityNotFound, "File containing city definitions could not be found."},
+      {msg::CityCorrupt, "File containing city definitions is corrupt."},
+      {msg::CitySeekFailed, "Seek in City File failed."},
+      {msg::CityIdxNotFound, "File containing city indexes could not be found."},
+      {msg::CityIdxCorrupt, "File containing city indexes is corrupt."},
+      {msg::AreaDatNotFound, "Area Code Data File could not be found."},
+      {msg::AreaDatCorrupt, "Area Code Data File is corrupt."},
+      {msg::AreaIdxNotFound, "File containing area code indexes could not be found."},
+      {msg::AreaIdxCorrupt, "File containing area code indexes is corrupt."},
+      {msg::AreaAnxNotFound, "File containing anxillary area codes could not be found."},
+      {msg::AreaAnxCorrupt, "File containing anxillary area codes is corrupt."},
+  };
+  for (const auto& [constant, text] : texts) EXPECT_EQ(constant, text);
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,124 @@
+#pragma once
+// The real program on a private X server: a data directory with one place
+// (Salt Lake City, UT 84101), a copy of the program beside it (the program
+// reads its data from its own directory), an ORVEX.INI written by the test,
+// and the program started and followed until its main window shows.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "support/datadir_builder.h"
+
+namespace orvex::desktop {
+
+// Lets the event loop sleep until something happens (a short tick looks at
+// conditions that only the X server knows about), until cond holds or the
+// time is up.
+inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
+  if (cond()) return true;
+  QDeadlineTimer deadline(timeoutMs);
+  QTimer tick;
+  tick.start(1);
+  while (!cond()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// A command's standard output, or nullopt when it failed.
+inline std::optional<QString> output(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Mapped windows whose title matches the regular expression.
+inline QList<unsigned long> visibleWindows(const QString& titleRegex) {
+  QList<unsigned long> ids;
+  if (auto out = output("xdotool", {"search", "--onlyvisible", "--name", titleRegex}))
+    for (const QString& line : out->split('\n', Qt::SkipEmptyParts)) ids << line.toULong();
+  return ids;
+}
+
+inline const char* const MainWindowTitle = "^Orvex 2000$";
+
+class OrvexProgram {
+ public:
+  OrvexProgram() {
+    testing::DataDirBuilder b;
+    const int ut = b.AddState("UT8");
+    b.AddCounty("Salt Lake", ut);
+    b.AddCity("Salt Lake City", ut, {{"84101", 0, 801, 0x85}});
+    b.Write(path("").toStdString());
+    const QString exe = path("orvex");
+    ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
+          QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+    // Named objects live under the runtime directory: a private one keeps a
+    // running program of the user's from refusing ours.
+    ok_ = ok_ && QDir().mkpath(path("run")) &&
+          QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  ~OrvexProgram() { stop(); }
+
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  void writeIni(const QByteArray& text) {
+    QFile f(path("ORVEX.INI"));
+    ok_ = ok_ && f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+  }
+
+  // Starts the program and waits for its main window.
+  bool start() {
+    if (!ok_) return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVEX_INI", path("ORVEX.INI"));
+    env.insert("XDG_RUNTIME_DIR", path("run"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.start(path("orvex"), {});
+    if (!process_.waitForStarted(10000)) return false;
+    return waitUntil([this] { return mainWindow() != 0; }, 20000);
+  }
+
+  void stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+
+  bool running() const { return process_.state() == QProcess::Running; }
+
+  // The mapped main window; 0 while it is hidden.
+  unsigned long mainWindow() const {
+    const auto ids = visibleWindows(MainWindowTitle);
+    return ids.isEmpty() ? 0 : ids.first();
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  bool ok_ = dir_.isValid();
+};
+
+// ORVEX.INI lines for one hot key slot.
+inline QByteArray HotKeySection(int slot, int source, int dest, const char* format) {
+  return QStringLiteral("[Hot Key %1]\nName=Test %1\nIn Use=Yes\nSource=%2\nDestination=%3\nFormat=%4\n\n")
+      .arg(slot)
+      .arg(source)
+      .arg(dest)
+      .arg(QLatin1String(format))
+      .toLatin1();
+}
+
+}  // namespace orvex::desktop

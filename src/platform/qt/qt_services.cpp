@@ -42,8 +42,9 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   }
   if (owner == BoxOwner::None) {
     // Shown while another program has the foreground: keep it above it.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // (QMessageBox resets its flags when the modality is set: flags last.)
     box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
   box.show();
   box.raise();
@@ -86,6 +87,7 @@ bool QtHelp::load(const std::string& helpFile) {
                 "Help", BoxButtons::Ok, BoxOwner::ActiveDialog);
     return false;
   }
+  source_ = QString::fromUtf8(file.readAll());
   if (!viewer_) {
     viewer_ = new QTextBrowser;
     viewer_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -110,23 +112,26 @@ void QtHelp::openContents(const std::string& helpFile) {
 
 void QtHelp::openKeyword(const std::string& helpFile, const std::string& keyword) {
   if (!load(helpFile)) return;
-  QString k = latin1(keyword).trimmed();
-  QString html = viewer_->document()->toHtml();
-  const QStringList candidates{k, QString(k).replace(' ', '-'), QString(k).replace(' ', '_'),
-                               QString(k).remove(' ')};
-  for (const QString& c : candidates) {
-    for (const QString& name : {c, c.toLower()}) {
-      QRegularExpression re(QStringLiteral("name=\"%1\"").arg(QRegularExpression::escape(name)),
-                            QRegularExpression::CaseInsensitiveOption);
-      QRegularExpressionMatch m = re.match(html);
-      if (m.hasMatch()) {
-        // Use the anchor as the document spells it.
-        QString found = html.mid(m.capturedStart() + 6, name.size());
-        viewer_->scrollToAnchor(found);
-        return;
-      }
+  // A topic is an anchor (name= or id=) spelling the keyword, whatever its
+  // case and its blanks, hyphens or underscores.
+  auto normal = [](const QString& t) {
+    QString out;
+    for (QChar c : t)
+      if (c.isLetterOrNumber()) out += c.toLower();
+    return out;
+  };
+  const QString wanted = normal(latin1(keyword));
+  static const QRegularExpression anchor(QStringLiteral("\\b(?:name|id)\\s*=\\s*[\"']([^\"']+)[\"']"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  const QString& html = source_;
+  for (auto it = anchor.globalMatch(html); it.hasNext();) {
+    QString name = it.next().captured(1);
+    if (!wanted.isEmpty() && normal(name) == wanted) {
+      viewer_->scrollToAnchor(name);
+      return;
     }
   }
+  viewer_->verticalScrollBar()->setValue(0);
   viewer_->scrollToAnchor(QStringLiteral("contents"));
 }
 

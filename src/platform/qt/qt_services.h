@@ -63,6 +63,7 @@ class QtHelp : public Help {
   bool load(const std::string& helpFile);
   MessageBoxes& boxes_;
   QPointer<QTextBrowser> viewer_;
+  QString source_;  // the help file's text as read
 };
 
 class QtTray : public QObject, public TrayShell {

@@ -1,0 +1,159 @@
+// Typing in each search mode fills the list the way the searches say, in
+// the list's own order, with the switches applied to the window.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "data/errors.h"
+#include "data/messages.h"
+#include "main_win_fixture.h"
+
+namespace orvex {
+namespace {
+
+class SearchModes : public MainWinTest {
+ protected:
+  void StartIn(int mode, const std::string& extra = "") {
+    WriteIni("[Misc]\r\nLast Search=" + std::to_string(mode) + "\r\n" + extra +
+             "[Preferences]\r\nShow Current Time=No\r\n");
+    ASSERT_TRUE(Start());
+  }
+  struct Case {
+    const char* input;
+    bool shown;     // the answer area is open
+    bool outputs;   // copy, print and range selecting are offered
+    const char* label;
+    std::vector<std::string> lines;
+  };
+  void Check(QLineEdit* edit, const Case& c) {
+    Retype(edit, c.input);
+    EXPECT_EQ(win->ClientHeight(), c.shown ? 306 : 69) << c.input;
+    EXPECT_EQ(win->AnswerBox->isVisible(), c.shown) << c.input;
+    EXPECT_EQ(win->ButtonCopy->isVisible(), c.outputs) << c.input;
+    EXPECT_EQ(win->MenuCopy->isEnabled(), c.outputs) << c.input;
+    if (!c.shown) return;
+    EXPECT_EQ(win->AnswerBoxLabel->text().toStdString(), c.label) << c.input;
+    EXPECT_EQ(Lines(), c.lines) << c.input;
+  }
+};
+
+const std::string SLC1 = "84101 Salt Lake City, UT (Salt Lake) (801)";
+const std::string SLC2 = "84102 Salt Lake City, UT (Salt Lake) (801)";
+const std::string SLC3 = "84111 Salt Lake City, UT (Salt Lake) (801)";
+const std::string Sandy = "84070 Sandy, UT (Salt Lake) (801)";
+const std::string Salida = "81201 Salida, CO (Denver) (719)";
+const std::string Denver = "80201 Denver, CO (Denver) (303)";
+
+TEST_F(SearchModes, ZipCode) {
+  StartIn(1);
+  const Case cases[] = {
+      {"8", true, false, "Potential States", {"Colorado", "Utah", "Utah"}},  // one per state line
+      {"84", true, false, "Cities With Most Zip Codes In Area", {"840 Sandy, UT", "841 Salt Lake City, UT"}},
+      {"841", true, true, "Possible Cities", {SLC1, SLC2, SLC3}},
+      {"8411", true, true, "Possible Cities", {SLC3}},
+      {"84105", true, true, "Possible Cities", {"No matching zip codes found."}},
+      {"", false, false, "", {}},
+  };
+  for (const auto& c : cases) Check(win->SearchFirstEdit, c);
+  // Each ZIP line carries its record number.
+  Retype(win->SearchFirstEdit, "841");
+  const auto b = Fixture();
+  EXPECT_EQ(win->AnswerNumbers(), (std::vector<long>{b.RecordOf("84101"), b.RecordOf("84102"), b.RecordOf("84111")}));
+}
+
+TEST_F(SearchModes, CityOverAllStatesAndOneState) {
+  StartIn(2);
+  const Case cases[] = {
+      {"s", false, false, "", {}},
+      {"sa", true, false, "Possible Cities", {"Salida, CO", "Salt Lake City, UT", "Sandy, UT"}},
+      {"Sal", true, true, "Possible Zip Codes", {Salida, SLC1, SLC2, SLC3}},
+      {"  Sal  ", true, true, "Possible Zip Codes", {Salida, SLC1, SLC2, SLC3}},
+  };
+  for (const auto& c : cases) Check(win->SearchFirstEdit, c);
+
+  // Choosing a state while all states are searched changes nothing...
+  win->StateCombo->setCurrentText("CO");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Salida, SLC1, SLC2, SLC3}));
+  // ...until the single state is chosen, which runs the search again.
+  win->SingleState->setChecked(true);
+  EXPECT_FALSE(settings.AllState);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Salida}));
+  win->StateCombo->setCurrentText("UT");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{SLC1, SLC2, SLC3}));
+  win->AllStates->setChecked(true);
+  EXPECT_EQ(Lines().size(), 4u);
+}
+
+TEST_F(SearchModes, StateThenCity) {
+  StartIn(3);
+  Type(win->SearchFirstCombo->lineEdit(), "ut");
+  ASSERT_TRUE(win->SearchSecondEdit->isVisible());
+  EXPECT_FALSE(win->AnswerBox->isVisible()) << "no city typed yet";
+  const Case cases[] = {
+      {"s", true, false, "Possible Cities", {"Salt Lake City, UT", "Sandy, UT"}},
+      {"sa", true, true, "Possible Cities", {Sandy, SLC1, SLC2, SLC3}},
+      {"x", true, false, "Possible Cities", {"No matching cities found."}},
+  };
+  for (const auto& c : cases) Check(win->SearchSecondEdit, c);
+
+  // Stepping to the other state runs the search with the city text as it is.
+  Retype(win->SearchSecondEdit, "sa");
+  win->TheSpinnerDownClick();  // UT is the last: wraps to CO
+  EXPECT_EQ(win->SearchFirstCombo->currentText(), "CO");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Salida}));
+  // Deleting a letter of the abbreviation hides the city box, keeps the list.
+  QTest::keyClick(win->SearchFirstCombo->lineEdit(), Qt::Key_Backspace);
+  EXPECT_FALSE(win->SearchSecondEdit->isVisible());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Salida}));
+}
+
+TEST_F(SearchModes, County) {
+  StartIn(4);
+  const Case cases[] = {
+      {"d", true, false, "Possible Counties", {"Denver, CO"}},
+      {"den", true, true, "Possible Zip Codes", {Denver, Salida}},
+      {"zzz", true, true, "Possible Zip Codes", {"No matching counties found."}},
+  };
+  for (const auto& c : cases) Check(win->SearchFirstEdit, c);
+}
+
+TEST_F(SearchModes, AreaCode) {
+  StartIn(5);
+  const Case cases[] = {
+      {"80", false, false, "", {}},
+      {"801", true, true, "Possible Zip Codes", {Sandy, SLC1, SLC2, SLC3}},
+      {"999", true, true, "Possible Zip Codes", {"No matching area codes found."}},
+  };
+  for (const auto& c : cases) Check(win->SearchFirstEdit, c);
+}
+
+TEST_F(SearchModes, FatalErrorInASearchClosesTheWindowWithSettingsSaved) {
+  StartIn(1);
+  std::filesystem::remove(Data() / "ZIPCODE.DAT");
+  win->SearchCity->setChecked(true);
+  Type(win->SearchFirstEdit, "Sal");
+  ASSERT_EQ(BoxCaptions(), (std::vector<std::string>{"FATAL ERROR"}));
+  EXPECT_EQ(rp.boxes.shown[0].text, msg::ZipFileNotFound);
+  EXPECT_TRUE(win->Closed());
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_TRUE(win->Failed());
+  EXPECT_NE(ReadIni().find("Last Search=2"), std::string::npos) << ReadIni();
+  // Nothing runs any more once the window has closed.
+  Type(win->SearchFirstEdit, "a");
+  EXPECT_EQ(rp.boxes.shown.size(), 1u);
+}
+
+TEST_F(SearchModes, InputOutputErrorIsShownAndTheProgramGoesOn) {
+  StartIn(1);
+  win->Guarded([] { throw IoError("Input/output error"); });
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].text, "Input/output error");
+  EXPECT_NE(rp.boxes.shown[0].caption, "FATAL ERROR");
+  EXPECT_FALSE(win->Closed());
+  Type(win->SearchFirstEdit, "841");
+  EXPECT_EQ(Lines().size(), 3u) << "the next search works";
+}
+
+}  // namespace
+}  // namespace orvex

@@ -75,6 +75,21 @@ TEST_F(Hooks, HotKeyIsDeliveredOnlyAfterEveryKeyIsUp) {
   EXPECT_EQ(target.field(1), "");
 }
 
+TEST_F(Hooks, KeysHeldTooLongDropThePress) {
+  use({CtrlShiftZ});
+  ASSERT_EQ(hooks.initKey(&listener), 1);
+  OrvHookSetReleaseTimeout(100);
+  ASSERT_TRUE(run("xdotool", {"keydown", "ctrl+shift+z"}));
+  ASSERT_TRUE(waitFor([] { return OrvHookPoll() >= 0; }));
+  // Still held when the time is up: the press is given up.
+  ASSERT_TRUE(waitFor([] { return OrvHookPoll() < 0; }));
+  ASSERT_TRUE(run("xdotool", {"keyup", "z", "shift", "ctrl"}));
+  OrvHookSetReleaseTimeout(3000);
+  ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
+  ASSERT_TRUE(waitFor([&] { return !listener.hotKeys.empty(); }));
+  EXPECT_EQ(listener.hotKeys.size(), 1u);  // only the second press
+}
+
 TEST_F(Hooks, OnlySlotsInUseFireAndCapsLockIsReported) {
   use({CtrlShiftZ, KeypadPlus});
   ASSERT_EQ(hooks.initKey(&listener), 1);

@@ -37,9 +37,19 @@ class Typing : public ::testing::Test {
   Target target;
 };
 
+bool everyKeyUp() {
+  DisplayPtr d = openDisplay();
+  char keymap[32] = {};
+  XQueryKeymap(d.get(), keymap);
+  for (char k : keymap)
+    if (k) return false;
+  return true;
+}
+
 TEST_F(Typing, TextArrivesIntact) {
   EXPECT_EQ(type("Salt Lake City, UT 84101"), TypeOutcome::Typed);
   EXPECT_TRUE(target.fieldIs(1, "Salt Lake City, UT 84101")) << target.field(1).toStdString();
+  EXPECT_TRUE(everyKeyUp());  // Shift and the rest were all released
 }
 
 TEST_F(Typing, LockKeysDoNotChangeTheText) {

@@ -174,14 +174,17 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
 
   if (impl_->bus) {
     // The object that last announced focus, if it is the target program's and
-    // still focused.
+    // still focused. When it is, and shows no text, there is nothing else to
+    // look for in that program.
+    bool focusKnown = false;
     if (impl_->lastFocused && (owner == 0 || owner == impl_->lastFocusedPid) &&
         isFocused(impl_->lastFocused)) {
+      focusKnown = true;
       if (auto t = textOf(impl_->lastFocused)) return t;
     }
     // No announcement seen (the program had the focus before we started):
     // look for the focused object in the target program's tree.
-    if (owner != 0) {
+    if (!focusKnown && owner != 0) {
       GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
       GError* err = nullptr;
       gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;

@@ -234,7 +234,12 @@ def region_text(code, geocodes, by_code):
 
 
 def explain_area_codes(zips, geocodes, npa, by_code):
-    """Two lines for every area code 200-999 that serves no ZIP code."""
+    """Two lines for every area code 200-999 that serves no ZIP code.
+
+    The answer list sorts its lines, so the first line always begins with
+    "Area code NNN:" and the second with "Region:" or "Note:", which keeps the
+    pair in reading order and says which code a copied line belongs to.
+    """
     used = Counter(z["area"] for z in zips if z["area"] is not None)
     rows = []
     for code in range(200, 1000):
@@ -244,29 +249,29 @@ def explain_area_codes(zips, geocodes, npa, by_code):
         region = meta["region"] if meta else None
         kind = meta["type"] if meta else None
         if code in TOLL_FREE:
-            lines = ("Toll-free number", "Calls are free to the caller")
+            what, second = "toll-free number", "Note: calls are free to the caller"
         elif code == 900:
-            lines = ("Premium-rate number", "Calls are charged at a premium rate")
+            what, second = "premium-rate number", "Note: calls are charged at a premium rate"
         elif code // 100 == 5 and kind == "PERSONAL_NUMBER":
-            lines = ("Personal communications service", "Not tied to a place")
+            what, second = "personal communications service", "Note: not tied to a place"
         elif meta is None:
             continue
         elif region == "CA":
             where = geocodes.get(str(code))
-            lines = ("Canadian area code", where or "Non-geographic services in Canada")
+            what, second = "Canada", "Region: " + (where or "non-geographic services in Canada")
         elif region in NANP_COUNTRIES:
-            lines = ("Area code of " + NANP_COUNTRIES[region], "North American numbering plan country")
+            what, second = NANP_COUNTRIES[region], "Note: a North American numbering plan country"
         elif region in US_REGIONS:
-            lines = overlay_lines(code, region, used, geocodes, by_code)
+            what, second = overlay_lines(code, region, used, geocodes, by_code)
         else:
             continue
-        rows.append((code, fit(lines[0]), fit(lines[1])))
+        rows.append((code, fit("Area code %d: %s" % (code, what)), fit(second)))
     return rows
 
 
 def overlay_lines(code, region, used, geocodes, by_code):
     if region != "US":
-        return ("Overlay area code for %d" % TERRITORY_AREA_CODES[region], REGION_NAMES[region])
+        return ("overlay area code for %d" % TERRITORY_AREA_CODES[region], "Region: " + REGION_NAMES[region])
     mine = by_code.get(code, Counter())
     total = sum(mine.values())
     shares = []
@@ -281,11 +286,11 @@ def overlay_lines(code, region, used, geocodes, by_code):
     shares.sort()
     where = region_text(code, geocodes, by_code)
     if len(shares) == 1:
-        return ("Overlay area code for %d" % shares[0][1], where)
+        return ("overlay area code for %d" % shares[0][1], "Region: " + where)
     if shares:
-        return ("Shares its area with " + ", ".join(str(o) for _, o in shares), where)
-    return ("Overlay area code in " + where if where else "Area code in the United States",
-            "Serves no ZIP code of its own")
+        return ("shares its area with " + ", ".join(str(o) for _, o in shares), "Region: " + where)
+    return ("overlay area code in " + where if where else "area code in the United States",
+            "Note: serves no ZIP code of its own")
 
 
 def check_single_byte(text, what):

@@ -23,7 +23,7 @@ endforeach()
 
 # An area code without ZIP codes shows its explanatory lines; one with ZIP codes lists them.
 execute_process(COMMAND ${QUERY} --data ${DATA} --ini ${INI} area 800 OUTPUT_VARIABLE out)
-if(NOT out MATCHES "Toll-free number")
+if(NOT out MATCHES "Area code 800: toll-free number")
   string(APPEND failures "  area 800: got \"${out}\"\n")
 endif()
 execute_process(COMMAND ${QUERY} --data ${DATA} --ini ${INI} area 801 OUTPUT_VARIABLE out)

@@ -57,6 +57,15 @@ KeySym keysymForByte(unsigned char b) {
   return NoSymbol;
 }
 
+// A keycode with no symbol at any level of any group, free to borrow.
+bool unbound(XkbDescPtr xkb, int code) {
+  int n = XkbKeyNumSyms(xkb, code);
+  const KeySym* syms = XkbKeySymsPtr(xkb, code);
+  for (int i = 0; i < n; ++i)
+    if (syms[i] != NoSymbol) return false;
+  return true;
+}
+
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -156,7 +165,7 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     XkbDescPtr xkb = impl_->xkb;
     if (xkb && xkb->map)
       for (int code = xkb->max_key_code; code >= xkb->min_key_code; --code)
-        if (XkbKeyNumSyms(xkb, code) == 0 || XkbKeySymEntry(xkb, code, 0, 0) == NoSymbol) {
+        if (unbound(xkb, code)) {
           bool isModifier = false;
           XModifierKeymap* mm = impl_->modmap;
           for (int i = 0; mm && i < 8 * mm->max_keypermod; ++i)

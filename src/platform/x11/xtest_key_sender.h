@@ -30,7 +30,8 @@ class XTestKeySender : public KeySender {
   // How long other programs get to see a changed keymap.
   int keymapSettleMs = 50;
 
-  // For the program's own use between characters: how a keysym is typed.
+ private:
+  // How a keysym is typed with the current keymap.
   struct Stroke {
     KeyCode code = 0;
     unsigned int modifiers = 0;  // real modifier mask to hold
@@ -38,7 +39,6 @@ class XTestKeySender : public KeySender {
   };
   bool lookup(KeySym sym, Stroke& out);
 
- private:
   struct Impl;
   DisplayPtr display_;
   std::unique_ptr<Impl> impl_;

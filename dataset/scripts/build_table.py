@@ -34,6 +34,13 @@ STATE_AREA_FALLBACK = {"DC": 202}
 # Places whose zone no SimpleMaps ZIP of the same state can vouch for.
 STATE_ZONE_FALLBACK = {"MH": "Pacific/Majuro"}
 
+# GeoNames county names that break the pattern of their neighbours (and would be
+# cut at 25 characters in the place record).
+COUNTY_RENAMES = {
+    ("CA", "City and County of San Francisco"): "San Francisco",
+    ("AK", "City and Borough of Wrangell"): "Wrangell City and Borough",
+}
+
 TOLL_FREE = {800, 833, 844, 855, 866, 877, 888}
 MAX_LINE = 60
 
@@ -128,6 +135,7 @@ def load_zips(simplemaps):
                 sys.exit(f"GeoNames row {zip_code} has no state and no military prefix")
             place = place.split()[0]
             county = ""
+        county = COUNTY_RENAMES.get((state, county), county)
         rec = dict(zip=zip_code, city=place, state=state, county=county,
                    lat=lat, lon=lon, military=military)
         if zip_code in zips:

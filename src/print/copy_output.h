@@ -25,6 +25,7 @@ struct TOutputLine {
 
 inline constexpr std::string_view NoFormatSelectedMessage = "No format has been selected.";
 inline constexpr std::string_view OtherPrintJobMessage = "Other print job currently in progress.";
+inline constexpr std::string_view CouldNotPrintMessage = "The printout could not be started.";
 
 // "Print" or "Copy", the word the messages use.
 std::string_view CopyOrPrintWord(bool print);

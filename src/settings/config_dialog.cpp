@@ -39,6 +39,7 @@ void TConfigDialog::showEvent(QShowEvent* e) {
     if (openFlag_) *openFlag_ = true;
     if (!scaled_) {
       scaled_ = true;
+      BeforeScale();
       ScaleAndCentreDialog(this, DialogScalePercent(ctx_.ScreenScale), ctx_.ScreenWidth, ctx_.ScreenHeight);
     }
     FormShow();

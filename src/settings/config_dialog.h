@@ -34,6 +34,9 @@ class TConfigDialog : public QDialog {
                           platform::BoxButtons buttons = platform::BoxButtons::Ok);
   void OpenHelp(const std::string& keyword);
 
+  // Design changes that depend on how the dialog was opened; they run before
+  // scaling so that they scale with the rest.
+  virtual void BeforeScale() {}
   virtual void FormShow() {}
   virtual void FormClose() {}
 

@@ -34,7 +34,7 @@ class DialogTest : public ::testing::Test {
   // inside its exec); step is expected to close it.
   template <typename D>
   void WhenModal(std::function<void(D&)> step) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&timers_);  // gone with the test if never used
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, step] {
       auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
@@ -53,6 +53,9 @@ class DialogTest : public ::testing::Test {
   bool preferencesOpen = false, timeZoneOpen = false, hotKeyListOpen = false, hotKeyEditOpen = false,
        formatsOpen = false;
   int saves = 0;
+
+ private:
+  QObject timers_;
 };
 
 }  // namespace orvex::testing

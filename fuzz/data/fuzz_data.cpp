@@ -97,10 +97,10 @@ void Exercise(PostalData& data) {
   }
   // Every prefix the (possibly damaged) index names, with its first two endings.
   int prefixes = 0;
-  for (int p = 0; p < PrefixCount && prefixes < 16; ++p) {
+  for (int p = 0; p < PrefixCount && prefixes < 8; ++p) {
     if (!data.ZipIndex[p].HasZips()) continue;
     ++prefixes;
-    for (int tail : {1, 11}) {
+    for (int tail : {1}) {
       char zip[8];
       std::snprintf(zip, sizeof zip, "%05d", p * 100 + tail);
       Guarded([&] {

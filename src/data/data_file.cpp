@@ -1,5 +1,6 @@
 #include "data/data_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -45,7 +46,7 @@ bool DataFile::Seek(std::uint64_t offset) {
 }
 
 void DataFile::Fill() {
-  if (buf_.empty()) buf_.resize(kBufferSize);
+  if (buf_.empty()) buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size_)));
   if (std::fseek(file_.get(), static_cast<long>(pos_), SEEK_SET) != 0) ThrowSystemError(errno);
   bufStart_ = pos_;
   bufLen_ = std::fread(buf_.data(), 1, buf_.size(), file_.get());

@@ -58,6 +58,16 @@ REGION_NAMES = {"PR": "Puerto Rico", "VI": "U.S. Virgin Islands", "GU": "Guam",
                 "MP": "Northern Mariana Islands", "AS": "American Samoa"}
 
 
+# Military base abbreviations that GeoNames writes as words (Altus Afb, Jbphh).
+ACRONYMS = {"Afb": "AFB", "Jbsa": "JBSA", "Jbphh": "JBPHH", "Jber": "JBER", "Mcbh": "MCBH"}
+
+
+def city_case(city):
+    """GeoNames writes Mcallen and Altus Afb; the places write McAllen and Altus AFB."""
+    city = " ".join(ACRONYMS.get(word, word) for word in city.split(" "))
+    return re.sub(r"\bMc([a-z])", lambda m: "Mc" + m.group(1).upper(), city)
+
+
 def military_state(zip_code):
     prefix = int(zip_code[:3])
     if prefix == 340:
@@ -136,6 +146,7 @@ def load_zips(simplemaps):
             place = place.split()[0]
             county = ""
         county = COUNTY_RENAMES.get((state, county), county)
+        place = city_case(place)
         rec = dict(zip=zip_code, city=place, state=state, county=county,
                    lat=lat, lon=lon, military=military)
         if zip_code in zips:

@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
@@ -286,6 +286,7 @@ void TMainWin::BuildMenus() {
   };
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
+  bar->setFont(QApplication::font());  // menus keep the desktop's font
 
   MenuFile = Named(bar->addMenu(QStringLiteral("&File")), "MenuFile");
   MenuScreenSize = Named(MenuFile->addMenu(QStringLiteral("Screen Si&ze")), "MenuScreenSize");
@@ -337,6 +338,7 @@ void TMainWin::BuildMenus() {
 
   // The tray icon's pop-up menu.
   MyPopUp = Named(new QMenu(this), "MyPopUp");
+  MyPopUp->setFont(QApplication::font());
   PopOpen = item(MyPopUp, "PopOpen", "&Open Orvex", QKeySequence(), &TMainWin::PopOpenClick);
   QMenu* popTools = Named(MyPopUp->addMenu(QStringLiteral("T&ools")), "PopTools");
   PopRestoreHooks = item(popTools, "PopRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
@@ -445,6 +447,7 @@ void TMainWin::FormClose() {
   if (Settings.UseMouse) Platform.hooks.termMouse();
   hookBlock_.reset();
   hookMutex_.reset();
+  emit Terminated();
 }
 
 void TMainWin::closeEvent(QCloseEvent* e) {
@@ -469,10 +472,8 @@ void TMainWin::Guarded(const std::function<void()>& step) {
 void TMainWin::ShowFatal(const std::vector<std::string>& messages) {
   fatal_ = true;
   for (const auto& m : messages) Box(m, "FATAL ERROR");
-  const bool wasVisible = isVisible();
-  close();  // the closing steps run from closeEvent
+  close();  // the closing steps run from closeEvent, also for a hidden window
   FormClose();
-  if (!wasVisible) QCoreApplication::quit();
 }
 
 void TMainWin::ShowIoError(const std::string& text) { Box(text, "Orvex 2000"); }

@@ -179,6 +179,10 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   // True when the program ends on a failure (a system or fatal data error).
   bool Failed() const { return fatal_; }
 
+ signals:
+  // The closing steps have run: the program ends.
+  void Terminated();
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

@@ -24,9 +24,13 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
     // The mark could not be made: this instance runs all the same.
   }
 
+  // The program ends when the main window closes, not when its last visible
+  // window does: a box shown while the window hides in the tray is no end.
+  app.setQuitOnLastWindowClosed(false);
   TSettings settings;
   TMainWin window(platform, settings, dataDir);
   if (windowCreated) windowCreated(&window);
+  QObject::connect(&window, &TMainWin::Terminated, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   if (!window.FormCreate()) return window.Failed() ? 1 : 0;
   window.show();
   const int rc = app.exec();

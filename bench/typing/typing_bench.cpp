@@ -35,10 +35,13 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> ms, sendMs;
-  QString expected;
+  const QString expected = QString::fromLatin1(typed.c_str());
   int failures = 0;
   for (int i = 0; i < repetitions; ++i) {
-    expected += QString::fromLatin1(typed.c_str());
+    if (!target.clear()) {
+      std::fprintf(stderr, "target did not clear its field\n");
+      return 2;
+    }
     auto start = std::chrono::steady_clock::now();
     if (keys.typeKeys(typed, false, target.window()) != platform::TypeOutcome::Typed) {
       ++failures;

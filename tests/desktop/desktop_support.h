@@ -52,6 +52,12 @@ class Target {
     return waitFor([&] { return field(n) == text; }, timeoutMs);
   }
   qint64 pid() const { return process_.processId(); }
+  // Empties both fields and waits until the window says so.
+  bool clear() {
+    one_ = two_ = QStringLiteral("?");
+    process_.write("clear\n");
+    return waitFor([this] { return one_.isEmpty() && two_.isEmpty(); });
+  }
 
  private:
   void readLines() {

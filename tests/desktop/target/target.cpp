@@ -1,13 +1,16 @@
 // A window with two text fields for the typing tests. It reports on stdout,
 // one line each: "ready WINDOW-ID" once shown and focused, "1:TEXT" and
 // "2:TEXT" whenever a field changes (UTF-8), "return N" when Return is pressed
-// in field N.
+// in field N. A line "clear" on stdin empties both fields.
 #include <QApplication>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <unistd.h>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -32,6 +35,25 @@ int main(int argc, char** argv) {
   QObject::connect(two, &QLineEdit::textChanged, [&](const QString& t) { say("2:" + t); });
   QObject::connect(one, &QLineEdit::returnPressed, [&] { say(QStringLiteral("return 1")); });
   QObject::connect(two, &QLineEdit::returnPressed, [&] { say(QStringLiteral("return 2")); });
+
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QByteArray pending;
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char buf[256];
+    ssize_t n = ::read(0, buf, sizeof buf);
+    if (n <= 0) {
+      input.setEnabled(false);
+      return;
+    }
+    pending.append(buf, n);
+    for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+      if (pending.left(nl) == "clear") {
+        one->clear();
+        two->clear();
+        say(QStringLiteral("1:"));
+        say(QStringLiteral("2:"));
+      }
+  });
 
   window.resize(400, 120);
   window.show();

@@ -32,6 +32,8 @@
 #include "paste/hotkey_table.h"
 #include "settings/settings_file.h"
 #include "settings/time_zone.h"
+#include "print/printing.h"
+#include "settings/config_menu.h"
 
 #ifndef ORVEX_HOME_PAGE
 #define ORVEX_HOME_PAGE ""
@@ -755,18 +757,16 @@ std::vector<long> TMainWin::AnswerNumbers() const {
   return out;
 }
 
-// Copying and printing come with their dialog.
-void TMainWin::ButtonPrintClick() {}
-void TMainWin::ButtonCopyClick() {}
+void TMainWin::ButtonPrintClick() { RunCopyOrPrint(*this, data_->Data, true); }
+void TMainWin::ButtonCopyClick() { RunCopyOrPrint(*this, data_->Data, false); }
 void TMainWin::MenuPrintClick() { ButtonPrintClick(); }
 void TMainWin::MenuCopyClick() { ButtonCopyClick(); }
-void TMainWin::MenuPrinterSetupClick() {}
+void TMainWin::MenuPrinterSetupClick() { RunPrinterSetup(this); }
 
-// The configuration dialogs are added with their own pieces.
-void TMainWin::MenuPreferencesClick() {}
-void TMainWin::MenuTimeZoneClick() {}
-void TMainWin::MenuKeyboardShortcutsClick() {}
-void TMainWin::MenuPastingFormatsClick() {}
+void TMainWin::MenuPreferencesClick() { RunPreferencesDialog(*this); }
+void TMainWin::MenuTimeZoneClick() { RunTimeZoneDialog(*this); }
+void TMainWin::MenuKeyboardShortcutsClick() { RunHotKeysDialog(*this); }
+void TMainWin::MenuPastingFormatsClick() { RunFormatsDialog(*this); }
 
 // ---------------------------------------------------------------------------
 // Hot keys, activation and hook upkeep: the engine does the work

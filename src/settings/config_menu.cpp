@@ -1,0 +1,93 @@
+#include "settings/config_menu.h"
+
+#include <QListWidget>
+
+#include "formats/modify_formats_dialog.h"
+#include "mainwin/main_win.h"
+#include "mainwin/main_win_hotkeys.h"
+#include "paste/hotkey_dialogs.h"
+#include "print/copy_or_print_dialog.h"
+#include "settings/preferences_dialog.h"
+#include "settings/settings_file.h"
+#include "settings/time_zone_dialog.h"
+
+namespace orvex {
+
+namespace {
+
+void Save(TMainWin& w) {
+  w.Guarded([&w] { SaveSettings(w.Settings); });
+}
+
+}  // namespace
+
+TDialogContext DialogContextOf(TMainWin& w) {
+  TDialogContext ctx;
+  ctx.Settings = &w.Settings;
+  ctx.Platform = &w.Platform;
+  ctx.HelpFile = w.HelpFile();
+  ctx.ScreenScale = w.ScreenScale;
+  ctx.ScreenWidth = w.ScreenWidth;
+  ctx.ScreenHeight = w.ScreenHeight;
+  ctx.PreferencesOpen = &w.PreferencesOpen;
+  ctx.TimeZoneOpen = &w.TimeZoneOpen;
+  ctx.HotKeyListOpen = &w.HotKeyListOpen;
+  ctx.HotKeyEditOpen = &w.HotKeyEditOpen;
+  ctx.FormatsOpen = &w.FormatsOpen;
+  ctx.SaveSettings = [&w] { Save(w); };
+  return ctx;
+}
+
+std::vector<TOutputLine> OutputLinesOf(const QListWidget& answerBox) {
+  std::vector<TOutputLine> lines;
+  lines.reserve(static_cast<std::size_t>(answerBox.count()));
+  for (int i = 0; i < answerBox.count(); ++i) {
+    const QListWidgetItem* item = answerBox.item(i);
+    TOutputLine line;
+    line.Text = StdText(item->text());
+    // Only ZIP answer lines carry a record number; the explanatory lines of
+    // an area code are listed with the output controls but name no ZIP code.
+    if (IsZipAnswerText(line.Text)) line.Record = static_cast<std::uint32_t>(item->data(Qt::UserRole).toLongLong());
+    line.Selected = item->isSelected();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void RunPreferencesDialog(TMainWin& w) {
+  {
+    TPreferences dialog(DialogContextOf(w), *w.HotKeys, &w);
+    dialog.exec();
+  }
+  Save(w);
+}
+
+void RunTimeZoneDialog(TMainWin& w) {
+  {
+    TSetTimeZone dialog(DialogContextOf(w), &w);
+    dialog.exec();
+  }
+  Save(w);
+}
+
+void RunHotKeysDialog(TMainWin& w) {
+  {
+    TMyHotKeys dialog(DialogContextOf(w), &w);
+    dialog.exec();
+  }
+  Save(w);
+}
+
+void RunFormatsDialog(TMainWin& w) {
+  {
+    TModifyFormats dialog(DialogContextOf(w), &w);
+    dialog.exec();
+  }
+  Save(w);
+}
+
+void RunCopyOrPrint(TMainWin& w, PostalData& data, bool print) {
+  w.Guarded([&] { DoCopyOrPrint(print, DialogContextOf(w), data, OutputLinesOf(*w.AnswerBox), &w); });
+}
+
+}  // namespace orvex

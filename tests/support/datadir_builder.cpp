@@ -140,7 +140,7 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
   struct ZipRef {
     std::uint32_t value;
     std::size_t city;
-    const ZipSpec* spec;
+    const ZipSpec* source;
   };
   std::vector<ZipRef> zips;
   for (std::size_t c = 0; c < cities_.size(); ++c) {
@@ -158,7 +158,7 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
   out.zipCount = zips.size();
   std::vector<std::vector<std::uint16_t>> cityRecords(cities_.size());
   for (std::size_t i = 0; i < zips.size(); ++i) {
-    out.recordOf[zips[i].spec->Zip] = static_cast<std::uint16_t>(i);
+    out.recordOf[zips[i].source->Zip] = static_cast<std::uint16_t>(i);
   }
   // A city lists its ZIP codes in the order they were given.
   for (std::size_t c = 0; c < cities_.size(); ++c) {
@@ -192,7 +192,7 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
   std::string zipDat;
   for (const ZipRef& z : zips) {
     zipDat += ZipRecordBytes(static_cast<std::uint8_t>(z.value / 10000), static_cast<std::uint16_t>(z.value % 10000),
-                             out.cityOffsetOf[z.city], z.spec->County, z.spec->Area, z.spec->TimeZone);
+                             out.cityOffsetOf[z.city], z.source->County, z.source->Area, z.source->TimeZone);
   }
 
   // ZIPCODE.IDX: one record per prefix, with the city that has most ZIP codes there.
@@ -222,7 +222,7 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
   std::string countyDat, countyIdx;
   std::vector<std::vector<std::uint16_t>> byCounty(counties_.size());
   for (std::size_t i = 0; i < zips.size(); ++i) {
-    if (zips[i].spec->County < byCounty.size()) byCounty[zips[i].spec->County].push_back(static_cast<std::uint16_t>(i));
+    if (zips[i].source->County < byCounty.size()) byCounty[zips[i].source->County].push_back(static_cast<std::uint16_t>(i));
   }
   for (std::size_t k = 0; k < counties_.size(); ++k) {
     const std::vector<std::uint16_t>& recs = byCounty[k];
@@ -234,7 +234,7 @@ DataDirBuilder::Layout DataDirBuilder::Compile() const {
 
   // AREA.DAT and AREA.IDX for every area code the ZIP codes use.
   std::map<std::uint16_t, std::vector<std::uint16_t>> byArea;
-  for (std::size_t i = 0; i < zips.size(); ++i) byArea[zips[i].spec->Area].push_back(static_cast<std::uint16_t>(i));
+  for (std::size_t i = 0; i < zips.size(); ++i) byArea[zips[i].source->Area].push_back(static_cast<std::uint16_t>(i));
   std::string areaDat, areaIdx;
   for (const auto& [code, recs] : byArea) {
     const std::uint32_t offset = static_cast<std::uint32_t>(areaIdx.size());

@@ -233,5 +233,18 @@ TEST(WriteDataDir, ReplacesAnOldDataSetAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(mkdata::ReadDataDir(dir.path())["CITY.DAT"], "new");
 }
 
+TEST(WriteDataDir, TouchesNothingWhenAFileCannotBeReplaced) {
+  TempDir dir;
+  std::ofstream(dir.path() / "AREA.DAT") << "old";
+  std::filesystem::create_directory(dir.path() / "CITY.DAT");
+  mkdata::DataFiles files{{"AREA.DAT", "new"}, {"CITY.DAT", "new"}};
+  EXPECT_THROW(mkdata::WriteDataDir(files, dir.path()), std::runtime_error);
+  EXPECT_EQ(mkdata::ReadDataDir(dir.path())["AREA.DAT"], "old");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "CITY.DAT"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "no temporary directory is left behind";
+}
+
 }  // namespace
 }  // namespace orvex

@@ -35,7 +35,13 @@ int RunCheck(const std::string& dir) {
     std::cerr << "orvex-mkdata: " << dir << ": not a directory\n";
     return 1;
   }
-  auto problems = mk::Check(mk::ReadDataDir(dir));
+  std::vector<std::string> problems;
+  try {
+    problems = mk::Check(mk::ReadDataDir(dir));
+  } catch (const std::exception& e) {
+    std::cerr << "orvex-mkdata: " << e.what() << "\n";
+    return 3;
+  }
   constexpr std::size_t kShown = 100;
   for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) std::cerr << dir << "/" << problems[i] << "\n";
   if (problems.size() > kShown) std::cerr << "... and " << problems.size() - kShown << " more problems\n";

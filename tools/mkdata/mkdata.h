@@ -74,7 +74,8 @@ DataFiles Compile(const DataSet& data);
 // place, so a failure leaves the previous files as they were.
 void WriteDataDir(const DataFiles& files, const std::filesystem::path& outDir);
 
-// Reads the eleven files of a data directory (missing ones are absent).
+// Reads the eleven files of a data directory; missing ones, and names that are
+// not regular files, are absent. An unreadable file is a std::runtime_error.
 DataFiles ReadDataDir(const std::filesystem::path& dir);
 
 // Every invariant the readers rely on; one message per problem found

@@ -14,6 +14,22 @@
 
 namespace orvex::testing {
 
+// Runs step on the next modal dialog of type D once it is shown (from inside
+// its exec); step is expected to close it. The wait ends with owner.
+template <typename D>
+void WhenModal(QObject& owner, std::function<void(D&)> step) {
+  auto* timer = new QTimer(&owner);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    step(*d);
+  });
+  timer->start();
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   DialogTest() {
@@ -30,20 +46,9 @@ class DialogTest : public ::testing::Test {
     ctx.SaveSettings = [this] { ++saves; };
   }
 
-  // Runs step on the next modal dialog of type D once it is shown (from
-  // inside its exec); step is expected to close it.
   template <typename D>
   void WhenModal(std::function<void(D&)> step) {
-    auto* timer = new QTimer(&timers_);  // gone with the test if never used
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-      auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible()) return;
-      timer->stop();
-      timer->deleteLater();
-      step(*d);
-    });
-    timer->start();
+    ::orvex::testing::WhenModal<D>(timers_, std::move(step));
   }
 
   TSettings settings;

@@ -1,0 +1,93 @@
+// The dialogs as the running program opens them: from the main window's menus
+// and buttons, with its settings, flags and platform.
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/dialog_fixture.h"
+#include "formats/modify_formats_dialog.h"
+#include "mainwin/main_win_fixture.h"
+#include "print/copy_or_print_dialog.h"
+#include "settings/config_dialog.h"
+#include "settings/preferences_dialog.h"
+
+namespace orvex {
+namespace {
+
+class MainWinDialogs : public MainWinTest {
+ protected:
+  QObject timers;
+};
+
+TEST_F(MainWinDialogs, ConfigurationMenusOpenTheirDialogsAndSaveAfterEvenOnCancel) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    QAction* item;
+    const char* caption;
+    bool* flag;
+  };
+  const Case cases[] = {
+      {win->MenuPreferences, "Preferences", &win->PreferencesOpen},
+      {win->MenuTimeZone, "Time Zone", &win->TimeZoneOpen},
+      {win->MenuKeyboardShortcuts, "Hot Key Setup", &win->HotKeyListOpen},
+      {win->MenuPastingFormats, "Modify  Format", &win->FormatsOpen},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(Ini());
+    QString caption;
+    bool flagWhileOpen = false;
+    testing::WhenModal<TConfigDialog>(timers, [&](TConfigDialog& d) {
+      caption = d.windowTitle();
+      flagWhileOpen = *c.flag;
+      d.reject();
+    });
+    c.item->trigger();
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_TRUE(flagWhileOpen) << c.caption;
+    EXPECT_FALSE(*c.flag) << c.caption;
+    EXPECT_TRUE(std::filesystem::exists(Ini())) << c.caption << ": settings not saved";
+  }
+  EXPECT_TRUE(rp.boxes.shown.empty());
+}
+
+TEST_F(MainWinDialogs, PreferencesOkReachesTheHooksThroughTheWindow) {
+  ASSERT_TRUE(Start());
+  rp.hooks.log.clear();
+  testing::WhenModal<TPreferences>(timers, [&](TPreferences& d) {
+    d.OnTop->setChecked(true);
+    d.OkButton->click();
+  });
+  win->MenuPreferences->trigger();
+  EXPECT_EQ(settings.ShowMethod, 2);
+  // Staying on top reinstalls the keyboard hook and hands the hot keys over again.
+  EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"TermKey", "InitKey", "SetKeys"}));
+  EXPECT_NE(ReadIni().find("Show Method=2"), std::string::npos);
+}
+
+TEST_F(MainWinDialogs, CopyWritesTheSelectedAnswersAndRefusesNoMatch) {
+  ASSERT_TRUE(Start());
+  Type(win->SearchFirstEdit, "841");
+  ASSERT_EQ(Lines().size(), 3u);
+  win->AnswerBox->item(0)->setSelected(true);
+  win->AnswerBox->item(2)->setSelected(true);
+  testing::WhenModal<TCopyOrPrint>(timers, [&](TCopyOrPrint& d) {
+    EXPECT_EQ(d.windowTitle(), "Copy Zip Codes");
+    d.FormatList->setCurrentRow(1);  // "[CITY]<CR>[STATE]<CR>[ZIP]"
+    d.PrintButton->click();
+  });
+  win->MenuCopy->trigger();
+  EXPECT_EQ(rp.clipboard.contents, "Salt Lake City\r\nUT\r\n84101\r\nSalt Lake City\r\nUT\r\n84111\r\n");
+  EXPECT_EQ(settings.LastCopyFormat, 1);
+
+  Retype(win->SearchFirstEdit, "849");
+  ASSERT_EQ(Lines().size(), 1u);
+  ASSERT_NE(Lines()[0].find("No match"), std::string::npos) << Lines()[0];
+  win->ButtonPrintClick();
+  ASSERT_FALSE(rp.boxes.shown.empty());
+  EXPECT_EQ(rp.boxes.shown.back().text, "No matching data was found to Print.");
+  EXPECT_EQ(rp.boxes.shown.back().caption, "Error");
+}
+
+}  // namespace
+}  // namespace orvex

@@ -8,7 +8,9 @@
 namespace orvex::platform {
 
 struct ControlText {
-  std::string text;  // the whole text, Latin-1
+  // The text, Latin-1; a huge one is cut to its first MaxRead characters.
+  static constexpr int MaxRead = 65536;
+  std::string text;
   int length = 0;    // its length as the control reports it, in characters
 };
 

@@ -37,6 +37,20 @@ TEST(ControlText, ReadsTheFocusedFieldOfAnotherProgram) {
   EXPECT_EQ(text->text, "Apt 4, 84101-1234 Z\xFCrich!");
 }
 
+TEST(ControlText, AHugeFieldIsCutButItsLengthKept) {
+  X11Focus focus;
+  AtspiControlText reader(&focus);
+  reader.usePrimarySelection = false;
+  const QString huge = QString(30000, QLatin1Char('x')) + "84101" + QString(70000, QLatin1Char('y'));
+  Target target(huge);
+  ASSERT_TRUE(target.ready());
+  std::optional<ControlText> text;
+  ASSERT_TRUE(waitFor([&] { return (text = reader.read(target.window())).has_value(); }, 10000));
+  EXPECT_EQ(text->length, 100005);
+  ASSERT_EQ(text->text.size(), std::size_t(ControlText::MaxRead));
+  EXPECT_EQ(text->text.substr(30000, 5), "84101");
+}
+
 TEST(ControlText, FallsBackToThePrimarySelectionAndElseFails) {
   X11Focus focus;
   AtspiControlText reader(&focus);

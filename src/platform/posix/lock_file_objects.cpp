@@ -23,6 +23,13 @@ bool ensurePrivateDir(const std::string& dir) {
   return true;
 }
 
+// The runtime folder itself is the session's: used when it is a real folder
+// of ours, never changed.
+bool ownedDir(const char* dir) {
+  struct stat st {};
+  return ::lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
 bool validName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name) {
@@ -77,7 +84,7 @@ class LockFileObject : public NamedObject {
 LockFileObjects::LockFileObjects(std::string dir) {
   if (dir.empty()) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && ensurePrivateDir(runtime)) {
+    if (runtime && *runtime && ownedDir(runtime)) {
       dir = std::string(runtime) + "/orvex";
     } else {
       dir = "/tmp/orvex-" + std::to_string(::getuid());

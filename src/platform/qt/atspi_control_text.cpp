@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -45,7 +47,7 @@ std::optional<ControlText> textOf(AtspiAccessible* acc) {
     clearError(err);
     return std::nullopt;
   }
-  gchar* chars = atspi_text_get_text(text.get(), 0, count, &err);
+  gchar* chars = atspi_text_get_text(text.get(), 0, std::min(count, ControlText::MaxRead), &err);
   if (err) {
     clearError(err);
     g_free(chars);
@@ -107,7 +109,7 @@ std::optional<ControlText> ownFocusedText() {
   else if (auto* t = qobject_cast<QTextEdit*>(w)) s = t->toPlainText();
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) s = p->toPlainText();
   else return std::nullopt;
-  return ControlText{s.toLatin1().toStdString(), static_cast<int>(s.size())};
+  return ControlText{s.left(ControlText::MaxRead).toLatin1().toStdString(), static_cast<int>(s.size())};
 }
 
 }  // namespace
@@ -210,7 +212,8 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (usePrimarySelection) {
     if (QClipboard* c = QGuiApplication::clipboard(); c && c->supportsSelection()) {
       QString s = c->text(QClipboard::Selection);
-      if (!s.isEmpty()) return ControlText{s.toLatin1().toStdString(), static_cast<int>(s.size())};
+      if (!s.isEmpty())
+        return ControlText{s.left(ControlText::MaxRead).toLatin1().toStdString(), static_cast<int>(s.size())};
     }
   }
   return std::nullopt;

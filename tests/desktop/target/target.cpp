@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   two->setObjectName(QStringLiteral("two"));
   layout->addWidget(one);
   layout->addWidget(two);
+  one->setMaxLength(1 << 20);
+  two->setMaxLength(1 << 20);
   if (argc > 1) one->setText(QString::fromUtf8(argv[1]));
 
   auto say = [](const QString& line) {

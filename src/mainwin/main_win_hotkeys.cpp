@@ -77,11 +77,12 @@ const TZipInfo& TMainWinHotKeys::ZipInfo() const { return win_.ZipInfo(); }
 void TMainWinHotKeys::RunZipEntry(std::string& pasteZip) {
   TMyZipEntry dialog(&win_, pasteZip, win_.ZipEntryOpen, win_.ScreenScale, win_.ScreenWidth,
                      win_.ScreenHeight);
-  dialog.show();
-  // Another program has the foreground: take it for the dialog once it is
-  // mapped, then let the user type.
-  WaitUntil([&] { return Exposed(&dialog); }, MapTimeoutMs);
-  win_.Platform.focus.forceForeground(dialog.winId(), true);
+  // Another program has the foreground: take it for the dialog once the
+  // modal loop has shown and mapped it.
+  QTimer::singleShot(0, &dialog, [&] {
+    WaitUntil([&] { return Exposed(&dialog); }, MapTimeoutMs);
+    win_.Platform.focus.forceForeground(dialog.winId(), true);
+  });
   dialog.exec();
 }
 

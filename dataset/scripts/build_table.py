@@ -252,7 +252,18 @@ def region_text(code, geocodes, by_code):
     return ""
 
 
-def explain_area_codes(zips, geocodes, npa, by_code):
+def state_codes_by_name(simplemaps, zips):
+    """Long state name (as the geocoding table writes it) -> area codes of its ZIPs."""
+    abbr = {r["stateName"]: r["state"] for r in simplemaps}
+    abbr.update({"Washington State": "WA", "Washington D.C.": "DC"})
+    codes = defaultdict(set)
+    for z in zips:
+        if z["area"] is not None:
+            codes[z["state"]].add(z["area"])
+    return {name: codes[st] for name, st in abbr.items()}
+
+
+def explain_area_codes(zips, geocodes, npa, by_code, state_codes):
     """Two lines for every area code 200-999 that serves no ZIP code.
 
     The answer list sorts its lines, so the first line always begins with
@@ -281,14 +292,14 @@ def explain_area_codes(zips, geocodes, npa, by_code):
         elif region in NANP_COUNTRIES:
             what, second = NANP_COUNTRIES[region], "Note: a North American numbering plan country"
         elif region in US_REGIONS:
-            what, second = overlay_lines(code, region, used, geocodes, by_code)
+            what, second = overlay_lines(code, region, used, geocodes, by_code, state_codes)
         else:
             continue
         rows.append((code, fit("Area code %d: %s" % (code, what)), fit(second)))
     return rows
 
 
-def overlay_lines(code, region, used, geocodes, by_code):
+def overlay_lines(code, region, used, geocodes, by_code, state_codes):
     if region != "US":
         return ("overlay area code for %d" % TERRITORY_AREA_CODES[region], "Region: " + REGION_NAMES[region])
     mine = by_code.get(code, Counter())
@@ -308,6 +319,10 @@ def overlay_lines(code, region, used, geocodes, by_code):
         return ("overlay area code for %d" % shares[0][1], "Region: " + where)
     if shares:
         return ("shares its area with " + ", ".join(str(o) for _, o in shares), "Region: " + where)
+    # Known only by its state: where the state's ZIP codes use one code, that is the one.
+    in_state = state_codes.get(where, set())
+    if len(in_state) == 1:
+        return ("overlay area code for %d" % next(iter(in_state)), "Region: " + where)
     return ("overlay area code in " + where if where else "area code in the United States",
             "Note: serves no ZIP code of its own")
 
@@ -349,7 +364,7 @@ def main():
     write_csv(out / "zipcodes.csv",
               ("zip", "city", "state", "county", "area_code", "utc_offset", "observes_dst"), rows)
 
-    explained = explain_area_codes(zips, geocodes, npa, by_code)
+    explained = explain_area_codes(zips, geocodes, npa, by_code, state_codes_by_name(simplemaps, zips))
     for _, l1, l2 in explained:
         check_single_byte(l1, "line")
         check_single_byte(l2, "line")

@@ -80,8 +80,8 @@ void TMainWinHotKeys::RunZipEntry(std::string& pasteZip) {
   // Another program has the foreground: take it for the dialog once the
   // modal loop has shown and mapped it.
   QTimer::singleShot(0, &dialog, [&] {
-    WaitUntil([&] { return Exposed(&dialog); }, MapTimeoutMs);
-    win_.Platform.focus.forceForeground(dialog.winId(), true);
+    WaitUntil([&] { return !dialog.isVisible() || Exposed(&dialog); }, MapTimeoutMs);
+    if (dialog.isVisible()) win_.Platform.focus.forceForeground(dialog.winId(), true);
   });
   dialog.exec();
 }
@@ -97,14 +97,21 @@ void TMainWinHotKeys::ShowWindow(bool activate) {
     win_.raise();
     win_.activateWindow();
   } else {
+    // Back as it was before it stepped aside: a window the user had
+    // minimised stays minimised.
     win_.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    win_.show();
+    if (hiddenMinimised_)
+      win_.showMinimized();
+    else
+      win_.show();
     win_.setAttribute(Qt::WA_ShowWithoutActivating, false);
   }
-  WaitUntil([this] { return Exposed(&win_); }, MapTimeoutMs);
+  hiddenMinimised_ = false;
+  if (!win_.isMinimized()) WaitUntil([this] { return Exposed(&win_); }, MapTimeoutMs);
 }
 
 void TMainWinHotKeys::HideWindow() {
+  hiddenMinimised_ = win_.isVisible() && win_.isMinimized();
   if (win_.isMinimized()) win_.setWindowState(win_.windowState() & ~Qt::WindowMinimized);
   win_.hide();
 }

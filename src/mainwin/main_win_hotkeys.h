@@ -56,6 +56,7 @@ class TMainWinHotKeys : public QObject, public THotKeyWindow, public TPreference
 
   TMainWin& win_;
   bool active_ = false;
+  bool hiddenMinimised_ = false;  // minimised when HideWindow hid it
 };
 
 }  // namespace orvex

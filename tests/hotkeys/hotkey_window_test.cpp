@@ -89,6 +89,22 @@ TEST_F(HotKeyWindowTest, KeyedInZipIsTypedIntoTheCallingField) {
   EXPECT_TRUE(win->isVisible());
 }
 
+TEST_F(HotKeyWindowTest, MinimisedWindowStaysMinimisedAfterKeyingIn) {
+  WriteIni(HotKey(3, 3, 1, "[CITY]"));
+  ASSERT_TRUE(Start());
+  win->showMinimized();
+  bool hiddenMeanwhile = false;
+  WhenModal([&](QWidget* dialog) {
+    hiddenMeanwhile = !win->isVisible();
+    dialog->close();  // closed without a ZIP code
+  });
+  ASSERT_TRUE(Press(3));
+  EXPECT_TRUE(hiddenMeanwhile);
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_TRUE(win->isMinimized());
+  EXPECT_TRUE(rp.boxes.shown.empty());
+}
+
 TEST_F(HotKeyWindowTest, DisplayOnlyCallsHiddenTrayWindowUpWithZipSearch) {
   WriteIni(TrayMode + HotKey(4, 2, 3, ""));
   ASSERT_TRUE(Start());

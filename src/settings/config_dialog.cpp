@@ -40,6 +40,10 @@ void TConfigDialog::showEvent(QShowEvent* e) {
     if (!scaled_) {
       scaled_ = true;
       BeforeScale();
+      // Pin every control's font size first: a control that only inherits its
+      // font would otherwise be scaled once through its parent and once more
+      // on its own.
+      for (QWidget* c : findChildren<QWidget*>()) SetArialFont(c, FontPoints(c), c->font().bold());
       ScaleAndCentreDialog(this, DialogScalePercent(ctx_.ScreenScale), ctx_.ScreenWidth, ctx_.ScreenHeight);
     }
     FormShow();

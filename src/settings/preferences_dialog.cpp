@@ -27,13 +27,13 @@ TPreferences::TPreferences(const TDialogContext& ctx, TPreferenceEffects& effect
 
   QFrame* how = Group(this, 4, 178, 314, 48);
   Title(how, "How To Show Window", 4, 3, 306);
-  Normal = Radio(how, "&Normal", "Normal", 12, 24, 76);
-  OnTop = Radio(how, "&Always On Top", "OnTop", 92, 24, 108);
-  SysTray = Radio(how, "&In System Tray", "SysTray", 200, 24, 110);
+  Normal = Radio(how, "&Normal", "Normal", 8, 24, 76);
+  OnTop = Radio(how, "&Always On Top", "OnTop", 84, 24, 114);
+  SysTray = Radio(how, "&In System Tray", "SysTray", 200, 24, 112);
 
   QFrame* other = Group(this, 4, 230, 314, 44);
   Title(other, "Other", 4, 3, 306);
-  UseMouse = Check(other, "Allow ALT+Right Mouse Click to &Display Program", "UseMouse", 12, 22, 298);
+  UseMouse = Check(other, "Allow ALT+Right Mouse Click to &Display Program", "UseMouse", 4, 22, 308);
 
   OkButton = Button(this, "&Ok", "OkButton", 40, 278);
   CancelButton = Button(this, "&Cancel", "CancelButton", 124, 278);

@@ -15,7 +15,7 @@
 namespace orvex::desktop {
 namespace {
 
-constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
+constexpr int CtrlShiftA = 0, CtrlShiftK = 10, CtrlShiftZ = 25;
 
 bool Key(const char* combination) { return run("xdotool", {"key", "--clearmodifiers", combination}); }
 
@@ -85,6 +85,20 @@ TEST_F(HotKeysOnDesktop, FromClipboardIntoClipboard) {
   EXPECT_TRUE(waitUntil([&] { return clipboard->text() == "Salt Lake City, UT 84101"; }, 15000))
       << clipboard->text().toStdString();
   EXPECT_EQ(target.field(1), "");  // nothing typed, the keys were the program's
+}
+
+TEST_F(HotKeysOnDesktop, KeyedInZipGoesBackIntoTheCallingField) {
+  Start(HotKeySection(CtrlShiftK, 3, 1, "[CITY]"));
+  Target target("to ");
+  ASSERT_TRUE(target.ready());
+
+  ASSERT_TRUE(Key("ctrl+shift+k"));
+  // The entry dialog comes up with the keyboard focus: the user just types.
+  ASSERT_TRUE(waitUntil([&] { return visibleWindows("^Zip Entry$").size() == 1; }, 15000));
+  ASSERT_TRUE(run("xdotool", {"type", "84101"}));
+
+  EXPECT_TRUE(target.fieldIs(1, "to Salt Lake City", 15000)) << target.field(1).toStdString();
+  EXPECT_TRUE(visibleWindows("^Zip Entry$").isEmpty());
 }
 
 TEST_F(HotKeysOnDesktop, ZipMissingFromDataGivesNoticeAndTypesNothing) {

@@ -95,8 +95,16 @@ TEST_F(SettingsDialogs, TimeZoneShowsTheZoneListAndOkStoresTheChoice) {
     EXPECT_EQ(settings.UserTimeZone, 7);
     EXPECT_FALSE(settings.DaylightSavings);
   }
+  ctx.ScreenScale = 2.0;
+  ctx.ScreenWidth = 1280;
+  ctx.ScreenHeight = 1024;
   TSetTimeZone d(ctx, nullptr);
   d.show();
+  EXPECT_EQ(d.size(), QSize(750, 222));
+  // Controls inside the group scale once, like those directly on the dialog.
+  EXPECT_EQ(d.OkButton->font().pixelSize(), 27);
+  EXPECT_EQ(d.TZone->font().pixelSize(), 27);
+  EXPECT_EQ(d.Daylight->font().pixelSize(), 27);
   d.TZone->setCurrentIndex(4);
   d.Daylight->setChecked(true);
   d.OkButton->click();

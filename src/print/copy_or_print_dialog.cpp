@@ -15,13 +15,6 @@ namespace orvex {
 
 using namespace parts;
 
-bool IsZipAnswerText(std::string_view text) {
-  if (text.size() < 6 || text[5] != ' ') return false;
-  for (int i = 0; i < 5; ++i)
-    if (text[static_cast<std::size_t>(i)] < '0' || text[static_cast<std::size_t>(i)] > '9') return false;
-  return true;
-}
-
 TCopyOrPrint::TCopyOrPrint(const TDialogContext& ctx, PostalData& data, std::vector<TOutputLine> lines,
                            QPrinter& printer, QWidget* owner)
     : TConfigDialog(ctx, nullptr, owner), data_(data), lines_(std::move(lines)), printer_(printer) {

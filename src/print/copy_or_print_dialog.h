@@ -64,10 +64,6 @@ class TCopyOrPrint : public TConfigDialog {
   QPrinter& printer_;
 };
 
-// Whether an answer line stands for a ZIP code: it begins with the five
-// digits of one and a blank.
-bool IsZipAnswerText(std::string_view text);
-
 // The checks on the answer lines, then the dialog, owned by owner. A data
 // error met while the dialog ran is raised again once it has closed.
 void DoCopyOrPrint(bool print, const TDialogContext& ctx, PostalData& data, const std::vector<TOutputLine>& lines,

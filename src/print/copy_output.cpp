@@ -7,6 +7,11 @@
 
 namespace orvex {
 
+bool IsZipAnswerText(std::string_view text) {
+  if (text.size() < 6 || text[5] != ' ') return false;
+  return std::all_of(text.begin(), text.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string_view CopyOrPrintWord(bool print) { return print ? "Print" : "Copy"; }
 
 bool IsWrittenOut(const TOutputLine& line, bool allItems) {

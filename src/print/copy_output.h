@@ -27,6 +27,10 @@ inline constexpr std::string_view NoFormatSelectedMessage = "No format has been 
 inline constexpr std::string_view OtherPrintJobMessage = "Other print job currently in progress.";
 inline constexpr std::string_view CouldNotPrintMessage = "The printout could not be started.";
 
+// Whether an answer line stands for a ZIP code: it begins with the five
+// digits of one and a blank, as every ZIP answer line does.
+bool IsZipAnswerText(std::string_view text);
+
 // "Print" or "Copy", the word the messages use.
 std::string_view CopyOrPrintWord(bool print);
 

@@ -11,6 +11,7 @@
 
 #include "data/errors.h"
 #include "data/messages.h"
+#include "formats/modify_formats_dialog.h"
 #include "dialogs/dialog_fixture.h"
 #include "support/datadir_builder.h"
 
@@ -144,6 +145,25 @@ TEST_F(CopyOrPrintDialog, DamagedCityRecordClosesTheDialogAndMissingFilesReachTh
     EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::ZipFileNotFound)});
   }
   EXPECT_EQ(settings.LastCopyFormat, 0);
+}
+
+TEST_F(CopyOrPrintDialog, ModifyEditsTheFormatsReloadsTheListAndSaves) {
+  settings.LastCopyFormat = 3;
+  lines[0].Selected = true;
+  Run(false, [&](TCopyOrPrint& d) {
+    WhenModal<TModifyFormats>([&](TModifyFormats& f) {
+      f.CurrentFormats->setCurrentRow(0);
+      recording.boxes.answers = {BoxAnswer::Yes};
+      f.DeleteButton->click();
+      f.close();
+    });
+    d.ModifyButton->click();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(d.FormatList->count(), 10);
+    EXPECT_EQ(d.FormatList->currentRow(), 3);  // the same place, now the next format
+    d.PrintButton->click();
+  });
+  EXPECT_EQ(recording.clipboard.contents, "Salt Lake City, UT\t84100\r\n");  // "<BACKTAB>[CITY], [STATE]<TAB>[ZIP]"
 }
 
 TEST_F(CopyOrPrintDialog, FontDialogKeepsTheColourAndStylesChosen) {

@@ -67,6 +67,14 @@ TEST(CopyOrPrintStart, DecidesWhichLinesAreMeantOrTellsWhyNot) {
   }
 }
 
+TEST(CopyOrPrintStart, OnlyZipAnswerLinesStandForARecord) {
+  for (const char* yes : {"84101 Salt Lake City, UT", "00501 Holtsville, NY Suffolk 631"})
+    EXPECT_TRUE(IsZipAnswerText(yes)) << yes;
+  for (const char* no : {"", "84101", "8410 Salt Lake", "841012 x", "800 Toll free numbers", "Area code 385 overlays 801",
+                         "No matching Zip Codes found.", "a4101 Salt"})
+    EXPECT_FALSE(IsZipAnswerText(no)) << no;
+}
+
 // Ten ZIP codes in two cities of two states.
 class CopyOutput : public ::testing::Test {
  protected:

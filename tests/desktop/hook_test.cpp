@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "desktop/desktop_support.h"
+#include "desktop/x11_probe.h"
 #include "hook/orvhook.h"
 #include "platform/qt/x11_hooks.h"
 #include "platform/test/recording_platform.h"
@@ -161,9 +162,7 @@ TEST_F(Hooks, CombinationHeldByAnotherProgramIsReportedOnceAndOthersWork) {
   xcb_connection_t* other = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(other));
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-  DisplayPtr display = openDisplay();
-  ASSERT_TRUE(display);
-  int keycode = XKeysymToKeycode(display.get(), XK_b);
+  int keycode = desktop::keycodeOf(XK_b);
   ASSERT_GT(keycode, 0);
   auto cookie = xcb_grab_key_checked(other, 0, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
                                      static_cast<xcb_keycode_t>(keycode), XCB_GRAB_MODE_ASYNC,

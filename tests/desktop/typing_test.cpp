@@ -4,9 +4,14 @@
 
 #include <X11/keysym.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "desktop/desktop_support.h"
+#include "desktop/x11_probe.h"
+#include "platform/qt/qt_services.h"
 #include "platform/x11/x11_focus.h"
 #include "platform/x11/xtest_key_sender.h"
 
@@ -37,19 +42,10 @@ class Typing : public ::testing::Test {
   Target target;
 };
 
-bool everyKeyUp() {
-  DisplayPtr d = openDisplay();
-  char keymap[32] = {};
-  XQueryKeymap(d.get(), keymap);
-  for (char k : keymap)
-    if (k) return false;
-  return true;
-}
-
 TEST_F(Typing, TextArrivesIntact) {
   EXPECT_EQ(type("Salt Lake City, UT 84101"), TypeOutcome::Typed);
   EXPECT_TRUE(target.fieldIs(1, "Salt Lake City, UT 84101")) << target.field(1).toStdString();
-  EXPECT_TRUE(everyKeyUp());  // Shift and the rest were all released
+  EXPECT_TRUE(desktop::everyKeyUp());  // Shift and the rest were all released
 }
 
 TEST_F(Typing, LockKeysDoNotChangeTheText) {
@@ -85,8 +81,7 @@ TEST_F(Typing, CharactersMissingFromTheLayoutArrive) {
   // The borrowed keycodes are given back and can be borrowed again.
   EXPECT_EQ(type("\xD8"), TypeOutcome::Typed);
   EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~Ø")));
-  DisplayPtr fresh = openDisplay();
-  EXPECT_EQ(XKeysymToKeycode(fresh.get(), XK_Ooblique), 0);
+  EXPECT_EQ(desktop::keycodeOf(XK_Ooblique), 0);
 }
 
 TEST_F(Typing, GermanLayoutTypesLevelThreeCharacters) {
@@ -151,6 +146,29 @@ TEST(FocusControl, GivesTheFocusBack) {
   ASSERT_TRUE(focus.forceForeground(target.window(), true));
   EXPECT_TRUE(waitFor([&] { return focus.focusedWindow() == target.window(); }));
   EXPECT_FALSE(focus.forceForeground(0x7ffffff, true));  // no such window
+}
+
+TEST(FocusControl, AnOwnerlessBoxGivesTheFocusBackToTheProgram) {
+  Target target;
+  ASSERT_TRUE(target.ready());
+  X11Focus focus;
+  QtMessageBoxes boxes;
+  boxes.setFocusControl(&focus);
+  WindowId focusWhileOpen = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (focus.focusedWindow() != box->winId()) return;  // wait until it has the focus
+      focusWhileOpen = box->winId();
+      closer.stop();
+      box->accept();
+    }
+  });
+  closer.start(10);
+  boxes.show("No valid entries found for zip code 99999.", "Orvex 2000 Notice", BoxButtons::Ok,
+             BoxOwner::None);
+  EXPECT_NE(focusWhileOpen, 0u);
+  EXPECT_TRUE(waitFor([&] { return focus.focusedWindow() == target.window(); }));
 }
 
 }  // namespace

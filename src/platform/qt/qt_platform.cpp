@@ -28,6 +28,7 @@ QtPlatform::QtPlatform()
       shell_(std::make_unique<QtShell>()),
       tray_(std::make_unique<QtTray>()) {
   controlText_ = std::make_unique<AtspiControlText>(focus_->available() ? focus_.get() : nullptr);
+  if (focus_->available()) boxes_->setFocusControl(focus_.get());
   hooks_ = std::make_unique<X11HookLibrary>(*boxes_);
   help_ = std::make_unique<QtHelp>(*boxes_);
   keys_->afterKey = [] { QCoreApplication::processEvents(); };

@@ -46,10 +46,12 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
+  const WindowId before = owner == BoxOwner::None && focus_ ? focus_->focusedWindow() : 0;
   box.show();
   box.raise();
   box.activateWindow();
   int r = box.exec();
+  if (before != 0) focus_->forceForeground(before, true);
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
   return r == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/clipboard.h"
+#include "platform/focus.h"
 #include "platform/help.h"
 #include "platform/message_boxes.h"
 #include "platform/screen.h"
@@ -23,11 +24,15 @@ class QtMessageBoxes : public MessageBoxes {
  public:
   // The main window, once it exists; boxes owned by it are modal to it.
   void setMainWindow(QWidget* w) { main_ = w; }
+  // Where the focus is given back after a box without an owner, which takes
+  // it from another program (no window manager would return it).
+  void setFocusControl(FocusControl* f) { focus_ = f; }
   BoxAnswer show(const std::string& text, const std::string& caption, BoxButtons buttons,
                  BoxOwner owner) override;
 
  private:
   QPointer<QWidget> main_;
+  FocusControl* focus_ = nullptr;
 };
 
 class QtScreen : public Screen {

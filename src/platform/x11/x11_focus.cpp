@@ -1,5 +1,6 @@
 #include "platform/x11/x11_focus.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -36,7 +37,7 @@ WindowId X11Focus::focusedWindow() {
 
 // The client's top-level window: the highest ancestor carrying WM_STATE (put
 // there by a window manager), else the child of the root.
-Window X11Focus::topLevelOf(Window w) {
+unsigned long X11Focus::topLevelOf(unsigned long w) {
   Display* d = display_.get();
   Atom wmState = XInternAtom(d, "WM_STATE", False);
   Window topmost = w, withState = None;

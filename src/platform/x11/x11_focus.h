@@ -20,7 +20,7 @@ class X11Focus : public FocusControl {
   long processOf(WindowId window);
 
  private:
-  Window topLevelOf(Window w);
+  unsigned long topLevelOf(unsigned long window);
   DisplayPtr display_;
 };
 

@@ -1,7 +1,10 @@
 #include "platform/x11/x_display.h"
 
+#include <X11/Xlib.h>
+
 namespace orvex::platform {
 namespace {
+using Handler = int (*)(Display*, XErrorEvent*);
 thread_local int trappedErrors = 0;
 int recordError(Display*, XErrorEvent*) {
   ++trappedErrors;
@@ -9,17 +12,21 @@ int recordError(Display*, XErrorEvent*) {
 }
 }  // namespace
 
+void DisplayCloser::operator()(Display* d) const {
+  if (d) XCloseDisplay(d);
+}
+
 DisplayPtr openDisplay(const char* name) { return DisplayPtr(XOpenDisplay(name)); }
 
 XErrorTrap::XErrorTrap(Display* d) : d_(d) {
   XSync(d_, False);
   trappedErrors = 0;
-  previous_ = XSetErrorHandler(&recordError);
+  previous_ = reinterpret_cast<void*>(XSetErrorHandler(&recordError));
 }
 
 XErrorTrap::~XErrorTrap() {
   XSync(d_, False);
-  XSetErrorHandler(previous_);
+  XSetErrorHandler(reinterpret_cast<Handler>(previous_));
 }
 
 bool XErrorTrap::failed() {

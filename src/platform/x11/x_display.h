@@ -1,14 +1,16 @@
 #pragma once
 // A private Xlib connection for the platform services, and a scope that traps
-// X errors instead of letting Xlib end the process.
-#include <X11/Xlib.h>
-
+// X errors instead of letting Xlib end the process. Xlib's headers stay out of
+// this one: their macros (None, Status, Bool...) would clash with our names.
 #include <memory>
+
+struct _XDisplay;
+using Display = struct _XDisplay;
 
 namespace orvex::platform {
 
 struct DisplayCloser {
-  void operator()(Display* d) const { if (d) XCloseDisplay(d); }
+  void operator()(Display* d) const;
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
@@ -27,7 +29,7 @@ class XErrorTrap {
 
  private:
   Display* d_;
-  int (*previous_)(Display*, XErrorEvent*);
+  void* previous_;  // the handler before ours
 };
 
 }  // namespace orvex::platform

@@ -1,5 +1,6 @@
 #include "platform/x11/xtest_key_sender.h"
 
+#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -30,12 +31,18 @@ struct XTestKeySender::Impl {
     modmap = XGetModifierMapping(d);
     numLockMask = XkbKeysymToModifiers(d, XK_Num_Lock);
   }
-  // A keycode that sets the real modifier bit (Shift, Control, Mod1..Mod5).
+  // A keycode that sets the real modifier bit (Shift, Control, Mod1..Mod5)
+  // while held: not a locking key, nor one that switches the group.
   KeyCode keyForModifierBit(int bit) const {
-    if (!modmap) return 0;
+    if (!modmap || !xkb || !xkb->map) return 0;
     for (int k = 0; k < modmap->max_keypermod; ++k) {
       KeyCode c = modmap->modifiermap[bit * modmap->max_keypermod + k];
-      if (c) return c;
+      if (!c || XkbKeyNumSyms(xkb, c) == 0) continue;
+      KeySym sym = XkbKeySymEntry(xkb, c, 0, 0);
+      bool latchOrLock = sym == XK_Mode_switch || sym == XK_Caps_Lock || sym == XK_Shift_Lock ||
+                         sym == XK_Num_Lock || (sym >= XK_ISO_Lock && sym <= XK_ISO_Last_Group_Lock &&
+                                                sym != XK_ISO_Level3_Shift && sym != XK_ISO_Level5_Shift);
+      if (!latchOrLock) return c;
     }
     return 0;
   }
@@ -89,7 +96,7 @@ bool XTestKeySender::capsLockOn() {
   return (state.locked_mods & LockMask) != 0;
 }
 
-bool XTestKeySender::lookup(KeySym sym, Stroke& out) {
+bool XTestKeySender::lookup(unsigned long sym, Stroke& out) {
   XkbDescPtr xkb = impl_->xkb;
   if (!xkb || !xkb->map) return false;
   XkbStateRec state{};

@@ -3,8 +3,6 @@
 // character is looked up in the current XKB keymap (every level of the active
 // group, then the other groups); one the layout cannot type at all is bound to
 // a spare keycode for the time of the typing.
-#include <X11/Xlib.h>
-
 #include <functional>
 
 #include "platform/keyboard.h"
@@ -33,11 +31,11 @@ class XTestKeySender : public KeySender {
  private:
   // How a keysym is typed with the current keymap.
   struct Stroke {
-    KeyCode code = 0;
+    unsigned char code = 0;      // keycode
     unsigned int modifiers = 0;  // real modifier mask to hold
     int group = -1;              // group to lock for it; -1: the current one
   };
-  bool lookup(KeySym sym, Stroke& out);
+  bool lookup(unsigned long keysym, Stroke& out);
 
   struct Impl;
   DisplayPtr display_;

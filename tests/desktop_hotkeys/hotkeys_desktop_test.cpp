@@ -10,12 +10,22 @@
 #include "desktop_hotkeys/orvex_fixture.h"
 
 // Last: Xlib's macros clash with Qt's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace orvex::desktop {
 namespace {
 
 constexpr int CtrlShiftA = 0, CtrlShiftK = 10, CtrlShiftZ = 25;
+
+bool CapsLockOn() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XkbStateRec state{};
+  const bool on = XkbGetState(d, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+  XCloseDisplay(d);
+  return on;
+}
 
 bool Key(const char* combination) { return run("xdotool", {"key", "--clearmodifiers", combination}); }
 
@@ -54,6 +64,10 @@ class FakeTrayHost {
 
 class HotKeysOnDesktop : public ::testing::Test {
  protected:
+  void TearDown() override {
+    // Leave Caps Lock off for the next test, whatever this one did.
+    if (CapsLockOn()) run("xdotool", {"key", "Caps_Lock"});
+  }
   void Start(const QByteArray& ini) {
     orvex.writeIni(ini);
     ASSERT_TRUE(orvex.start());
@@ -63,14 +77,28 @@ class HotKeysOnDesktop : public ::testing::Test {
 
 TEST_F(HotKeysOnDesktop, FromCallingFieldIntoCallingField) {
   Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
-  Target target("Ship to 84101 ");
-  ASSERT_TRUE(target.ready());
+  for (bool capsLock : {false, true}) {
+    SCOPED_TRACE(capsLock ? "Caps Lock on" : "Caps Lock off");
+    Target target("Ship to 84101 ");
+    ASSERT_TRUE(target.ready());
+    if (capsLock) {
+      ASSERT_TRUE(run("xdotool", {"key", "Caps_Lock"}));
+    }
 
-  ASSERT_TRUE(Key("ctrl+shift+z"));
+    ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
 
-  // Typed after the field's own text; Tab moved on to the second field.
-  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
-  EXPECT_EQ(target.field(1), "Ship to 84101 Salt Lake City, UT");
+    // Typed after the field's own text, in the case of the data whatever Caps
+    // Lock says; Tab moved on to the second field.
+    EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+    EXPECT_EQ(target.field(1), "Ship to 84101 Salt Lake City, UT");
+    if (capsLock) {
+      // Still on for the user afterwards: a letter typed now comes out capital.
+      ASSERT_TRUE(run("xdotool", {"type", "x"}));
+      EXPECT_TRUE(target.fieldIs(2, "84101X"));
+      EXPECT_TRUE(CapsLockOn());
+      run("xdotool", {"key", "Caps_Lock"});
+    }
+  }
 }
 
 TEST_F(HotKeysOnDesktop, FromClipboardIntoClipboard) {

@@ -82,8 +82,13 @@ set(CPACK_PACKAGE_NAME "orvex")
 set(CPACK_PACKAGE_VENDOR "Orvex 2000 developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ZIP code look-up and typing aid for the US postal system")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Orvex 2000 answers five incremental searches over the US postal data (ZIP code, city, state, county and telephone area code), copies or prints the answers through pasting formats, and types a looked-up city, state, county or area code into other X11 programs on a hot key. It includes the national data set and the command-line tools orvex-query and orvex-mkdata.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Orvex 2000 answers five incremental searches over the US postal data"
+  "(ZIP code, city, state, county and telephone area code), copies or prints"
+  "the answers through pasting formats, and types a looked-up city, state,"
+  "county or area code into other X11 programs on a hot key."
+  "It includes the national data set and the command-line tools orvex-query"
+  "and orvex-mkdata.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_INSTALL_PREFIX "/usr")
 # The install script picks the layout from the real prefix, so CPack must

@@ -27,6 +27,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -149,6 +150,14 @@ check_program_dir() { # check_program_dir APPDIR
 prefix_test() {
   local prefix="$tmp/user prefix" app moved entry exec p f
   app="$prefix/lib/orvex"
+  # cmake --install rewrites the build's manifest; keep the developer's own.
+  local manifest="$ORVEX_BUILD/install_manifest.txt"
+  if [ -e "$manifest" ]; then
+    cp -p "$manifest" "$tmp/manifest.saved"
+    cleanup_steps+=("cp -p '$tmp/manifest.saved' '$manifest'")
+  else
+    cleanup_steps+=("rm -f '$manifest'")
+  fi
   if ! "$ORVEX_CMAKE" --install "$ORVEX_BUILD" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
     cat "$tmp/install.log" >&2
     fail "cmake --install into a prefix with a blank in its name"
@@ -165,7 +174,7 @@ prefix_test() {
   # Uninstalling from the manifest must reach every file, the links included.
   local unlisted
   unlisted=$(cd "$prefix" && find . ! -type d | sed "s|^\\.|$prefix|" | sort |
-             comm -23 - <(sort "$ORVEX_BUILD/install_manifest.txt"))
+             comm -23 - <(sort "$manifest"))
   check "install_manifest.txt lists every installed file${unlisted:+ (missing: $unlisted)}" test -z "$unlisted"
 
   if has_program orvex; then

@@ -1,5 +1,7 @@
 #include "paste/hotkey_engine.h"
 
+#include <algorithm>
+
 #include "paste/format_language.h"
 #include "paste/hotkey_table.h"
 
@@ -151,6 +153,9 @@ bool THotKeyEngine::FromProgram() {
 
 bool THotKeyEngine::FromClipboard() {
   std::string text = P.clipboard.text();
+  // The clipboard is read as a single-line field takes it in when pasted:
+  // its first line. A spreadsheet cell copied with its line break still counts.
+  text.resize(std::min(text.size(), text.find_first_of("\r\n")));
   if (!IsValidZip(text)) {
     Error("\"" + QuotedForBox(text) + "\" is not a valid zipcode.");
     return false;

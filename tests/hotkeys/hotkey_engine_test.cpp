@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         // From the clipboard.
         PressCase{"ClipboardIntoClipboard", 2, 2, "", "84101", {}, "", "Salt Lake City, UT 84101"},
         PressCase{"ClipboardIntoProgram", 2, 1, "", "84101", {}, "Salt Lake City, UT 84101"},
+        PressCase{"ClipboardCellWithLineBreak", 2, 1, "", "84101\r\n", {}, "Salt Lake City, UT 84101"},
+        PressCase{"ClipboardSecondLineIgnored", 2, 1, "", "\n84101", {}, "", {}, "Orvex 2000 Error",
+                  "\"\" is not a valid zipcode."},
         PressCase{"ClipboardLeadingBlank", 2, 1, "", " 84101", {}, "", {}, "Orvex 2000 Error",
                   "\" 84101\" is not a valid zipcode."},
         PressCase{"ClipboardSixDigits", 2, 2, "", "841011", {}, "", {}, "Orvex 2000 Error",
@@ -573,6 +576,9 @@ TEST_F(HotKeyEngineTest, HugeBinaryFieldTextGivesShortMessageQuickly) {
   for (std::size_t i = 0; i < text.size(); i += 3) text[i] = junk[i % sizeof junk];
   text[text.size() - 10] = '8';  // a lone digit far beyond what is scanned
   rp.controlText.setText(text);
+  // A single huge line for the clipboard, which is read up to its first break.
+  std::replace(text.begin(), text.end(), '\n', '\x01');
+  std::replace(text.begin(), text.end(), '\r', '\x01');
   rp.clipboard.contents = text;
 
   Press(0);

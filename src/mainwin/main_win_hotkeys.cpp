@@ -49,7 +49,7 @@ void TMainWinHotKeys::FormCreate() {
 
 void TMainWinHotKeys::ApplicationStateChanged(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
-  if (active_ && !active) Engine.AppDeactivate();
+  if (active_ && !active && !win_.Closed()) Engine.AppDeactivate();
   active_ = active;
 }
 

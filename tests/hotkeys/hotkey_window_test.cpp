@@ -159,6 +159,20 @@ TEST_F(HotKeyWindowTest, MinimisingInTrayModeHidesInstead) {
   EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"Orvex 2000 Notice"});
 }
 
+TEST_F(HotKeyWindowTest, StayOnTopSwitchKeepsWindowShownAndHotKeysWorking) {
+  WriteIni(HotKey(25, 2, 1, "[ZIP]"));
+  ASSERT_TRUE(Start());
+  rp.clipboard.contents = "84101";
+  for (bool onTop : {true, false}) {
+    SCOPED_TRACE(onTop);
+    win->HotKeys->SetItOnTop(onTop);  // as the preferences dialog's OK does
+    EXPECT_EQ(bool(win->windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+    EXPECT_TRUE(win->isVisible());
+    ASSERT_TRUE(Press(25));
+  }
+  EXPECT_EQ(rp.keys.typed, "8410184101");
+}
+
 TEST_F(HotKeyWindowTest, MenusTimerAndTrayIconReachTheEngine) {
   WriteIni(TrayMode);
   ASSERT_TRUE(Start());

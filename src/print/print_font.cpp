@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -63,7 +65,11 @@ TPrintFontDialog::TPrintFontDialog(const TPrintFont& font, QWidget* owner) : QDi
   FontChooser = new QFontDialog(this);
   FontChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
   FontChooser->setWindowFlags(Qt::Widget);
-  FontChooser->setCurrentFont(ToQFont(font));
+  // A name the desktop only knows through a substitute (Arial on most Linux
+  // systems) is shown as the family that actually prints.
+  QFont initialFont = ToQFont(font);
+  if (!QFontDatabase::families().contains(initialFont.family())) initialFont.setFamily(QFontInfo(initialFont).family());
+  FontChooser->setCurrentFont(initialFont);
 
   ColorBox = new QComboBox(this);
   ColorBox->setObjectName(QStringLiteral("ColorBox"));

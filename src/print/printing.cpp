@@ -1,5 +1,6 @@
 #include "print/printing.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -11,11 +12,20 @@ namespace orvex {
 namespace {
 QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 bool printing = false;
+QPrinter* programPrinter = nullptr;
 }  // namespace
 
 QPrinter& ProgramPrinter() {
-  static QPrinter printer(QPrinter::HighResolution);
-  return printer;
+  if (!programPrinter) {
+    programPrinter = new QPrinter(QPrinter::HighResolution);
+    // Released with the application object, while the print support it
+    // relies on is still there.
+    qAddPostRoutine([] {
+      delete programPrinter;
+      programPrinter = nullptr;
+    });
+  }
+  return *programPrinter;
 }
 
 bool RunPrintDialog(QPrinter& printer, QWidget* owner) {

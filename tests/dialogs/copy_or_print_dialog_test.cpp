@@ -1,6 +1,7 @@
 #include "print/copy_or_print_dialog.h"
 
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -171,6 +172,9 @@ TEST_F(CopyOrPrintDialog, FontDialogKeepsTheColourAndStylesChosen) {
   font.Color = 0x008000;  // green
   TPrintFontDialog d(font, nullptr);
   EXPECT_EQ(d.ColorBox->currentText(), "Green");
+  // Confirming at once keeps the face that prints for "Arial", not a default.
+  EXPECT_EQ(QText(d.Chosen().Name), QFontInfo(QFont("Arial")).family());
+  EXPECT_EQ(d.Chosen().Size, 11);
   QFont chosen(QStringLiteral("Liberation Mono"));
   chosen.setPointSize(16);
   chosen.setItalic(true);

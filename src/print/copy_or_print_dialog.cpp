@@ -42,7 +42,6 @@ TCopyOrPrint::TCopyOrPrint(const TDialogContext& ctx, PostalData& data, std::vec
   connect(PrintFontButton, &QPushButton::clicked, this, &TCopyOrPrint::PrintFontButtonClick);
   connect(PrintButton, &QPushButton::clicked, this, &TCopyOrPrint::PrintButtonClick);
   connect(CancelButton, &QPushButton::clicked, this, &TCopyOrPrint::CancelButtonClick);
-  connect(FormatList, &QListWidget::itemDoubleClicked, this, &TCopyOrPrint::PrintButtonClick);
 }
 
 void TCopyOrPrint::BeforeScale() {

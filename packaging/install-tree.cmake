@@ -102,9 +102,17 @@ elseif(ORVEX_I_GUI)
   message(WARNING "ORVEX.HLP not found: the program is installed without its help file.")
 endif()
 
-# Commands on the PATH: relative links, so that the tree can be moved whole.
+# Commands on the PATH: relative links, so that the tree can be moved whole;
+# between two top-level directories (/usr/bin to /opt) an absolute one, as
+# Debian policy asks.
+string(REGEX MATCH "^/[^/]*" _bintop "${_bindir}")
+string(REGEX MATCH "^/[^/]*" _apptop "${_appdir}")
 foreach(_name IN LISTS _commands)
-  file(RELATIVE_PATH _target "${_bindir}" "${_appdir}/${_name}")
+  if(_bintop STREQUAL _apptop)
+    file(RELATIVE_PATH _target "${_bindir}" "${_appdir}/${_name}")
+  else()
+    set(_target "${_appdir}/${_name}")
+  endif()
   orvex_install_link("${_bindir}/${_name}" "${_target}")
 endforeach()
 
@@ -156,8 +164,19 @@ foreach(_name IN LISTS _commands)
        PERMISSIONS ${_file_perms})
 endforeach()
 
-# Licences and credits travel with the program.
+# Licences and credits travel with the program; the copyright file that
+# Debian tools look for carries the data set's notice.
 file(GLOB _docs LIST_DIRECTORIES false ${ORVEX_I_DOC_GLOBS})
 if(_docs)
   file(INSTALL ${_docs} DESTINATION "${_sharedir}/doc/orvex" PERMISSIONS ${_file_perms})
 endif()
+file(READ "${ORVEX_I_PACKAGING}/copyright.in" _text)
+foreach(_f IN LISTS _docs)
+  get_filename_component(_name "${_f}" NAME)
+  if(_name STREQUAL "NOTICE")
+    file(READ "${_f}" _notice)
+    string(APPEND _text "\n${_notice}")
+  endif()
+endforeach()
+file(WRITE "${ORVEX_I_STAGE}/copyright" "${_text}")
+file(INSTALL "${ORVEX_I_STAGE}/copyright" DESTINATION "${_sharedir}/doc/orvex" PERMISSIONS ${_file_perms})

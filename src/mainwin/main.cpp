@@ -1,6 +1,7 @@
 // The program entry: the real desktop services, the data beside the
 // executable, one instance.
 #include <QApplication>
+#include <QIcon>
 
 #include "data/postal_data.h"
 #include "mainwin/program.h"
@@ -9,6 +10,11 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvex"));
+  // The program's picture, for the window, the tray and the about box.
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/orvex/orvex-%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
   orvex::platform::QtPlatform desktop;
   return orvex::RunProgram(app, desktop.platform(), orvex::ExecutableDir().string(),
                            [&desktop](QWidget* mainWindow) { desktop.setMainWindow(mainWindow); });

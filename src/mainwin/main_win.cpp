@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -338,6 +339,12 @@ void TMainWin::BuildMenus() {
   MenuPrint->setEnabled(false);
   MenuCopy->setEnabled(false);
 
+  // The menu's shortcuts come before the edit boxes' own keys (Ctrl+A,
+  // Ctrl+C, Ctrl+Z): the boxes only get them while the menu item is disabled.
+  for (QWidget* w : {static_cast<QWidget*>(SearchFirstEdit), static_cast<QWidget*>(SearchSecondEdit),
+                     static_cast<QWidget*>(SearchFirstCombo->lineEdit()), static_cast<QWidget*>(AnswerBox)})
+    w->installEventFilter(this);
+
   // The tray icon's pop-up menu.
   MyPopUp = Named(new QMenu(this), "MyPopUp");
   MyPopUp->setFont(QApplication::font());
@@ -450,6 +457,22 @@ void TMainWin::FormClose() {
   hookBlock_.reset();
   hookMutex_.reset();
   emit Terminated();
+}
+
+bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
+    std::vector<QMenu*> menus{MenuFile, MenuEdit, MenuConfigure, MenuTools, MenuHelp};
+    while (!menus.empty()) {
+      QMenu* m = menus.back();
+      menus.pop_back();
+      for (QAction* a : m->actions()) {
+        if (a->menu()) menus.push_back(a->menu());
+        else if (a->isEnabled() && a->shortcut() == keys) return true;  // not overridden: the menu gets it
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainWin::closeEvent(QCloseEvent* e) {

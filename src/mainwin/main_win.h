@@ -184,6 +184,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void Terminated();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 

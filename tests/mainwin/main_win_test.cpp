@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
@@ -331,6 +333,28 @@ TEST_F(MainWinTest, RangeSelectingSwitchesTheSelectionStyle) {
   EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::ExtendedSelection);
   win->RangeSelect->click();
   EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
+}
+
+TEST_F(MainWinTest, MenuShortcutsComeBeforeTheEditBoxKeys) {
+  ASSERT_TRUE(Start());
+  QApplication::setActiveWindow(win.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"Version"}));
+  // Ctrl+A is the edit box's select-all, and the About item's shortcut.
+  bool aboutShown = false;
+  QTimer::singleShot(0, [&] {
+    aboutShown = win->AboutOpen;
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(aboutShown);
+  // Copy is disabled while nothing can be copied: the box copies its text.
+  QApplication::setActiveWindow(win.get());
+  Type(win->SearchFirstEdit, "84");
+  win->SearchFirstEdit->selectAll();
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "84");
 }
 
 TEST_F(MainWinTest, DesignNamesAndMenus) {

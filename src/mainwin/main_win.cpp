@@ -419,7 +419,10 @@ bool TMainWin::FormCreate() {
   ScreenScale = size.Scale;
   TickSize(static_cast<int>(&size - ScreenSizes.data()));
 
-  if (Settings.ShowMethod == 2) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (Settings.ShowMethod == 2 && !HotKeys->Engine.SetItOnTop(true)) {
+    FormClose();  // the user chose to end at the hook prompt
+    return false;
+  }
   HotKeys->FormCreate();
 
   if (const auto err = ::orvex::SaveDims(layoutForm_, design_)) Box(*err, "Error");

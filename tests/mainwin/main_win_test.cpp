@@ -94,6 +94,14 @@ TEST_F(MainWinTest, HookFailurePrompt) {
   EXPECT_NE(ini.find("Number of Formats=11"), std::string::npos) << ini;
 }
 
+TEST_F(MainWinTest, AlwaysOnTopReinstallsTheHooks) {
+  WriteIni("[Preferences]\r\nShow Method=2\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"InitKey", "SetKeys", "TermKey", "InitKey", "SetKeys"}));
+  EXPECT_TRUE(win->isVisible());
+}
+
 TEST_F(MainWinTest, SystemErrorsEndWithoutSaving) {
   struct Case {
     const char* name;

@@ -18,7 +18,7 @@ using desktop::waitFor;
 TEST(ControlText, ReadsTheFocusedFieldOfAnotherProgram) {
   X11Focus focus;
   AtspiControlText reader(&focus);
-  ASSERT_TRUE(reader.busAvailable());
+  ASSERT_TRUE(waitFor([&] { return reader.busAvailable(); }));
   reader.usePrimarySelection = false;
   Target target(QString::fromUtf8("Apt 4, 84101-1234 Zürich"));
   ASSERT_TRUE(target.ready());

@@ -76,6 +76,16 @@ TEST(QtMessageBoxes, AnswersAndOwners) {
             BoxAnswer::Ok);
   EXPECT_EQ(parent, nullptr);
   EXPECT_TRUE(onTop);
+
+  // Hostile text (a huge clipboard, markup) is shown cut and as plain text.
+  whenBoxOpens([&](QMessageBox* box) {
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  boxes.show("\"<b>" + std::string(100000, '9') + "\" is not a valid zipcode.", "Orvex 2000 Error",
+             BoxButtons::Ok, BoxOwner::None);
+  EXPECT_EQ(text.size(), QtMessageBoxes::MaxBoxText + 3);
+  EXPECT_TRUE(text.startsWith("\"<b>999"));
 }
 
 TEST(QtHelp, OpensAtContentsOrTopicAndReportsAMissingFile) {

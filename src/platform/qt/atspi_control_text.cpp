@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "platform/x11/x11_focus.h"
 
@@ -114,9 +117,18 @@ std::optional<ControlText> ownFocusedText() {
 
 }  // namespace
 
+// Connecting to the accessibility bus can hang for the D-Bus default time-out
+// (25 s) when the bus launcher misbehaves, so it happens on a thread of its
+// own; until it is done, reads go without the bus.
+struct BusConnection {
+  std::atomic<int> state{0};  // 0 connecting, 1 connected, 2 failed
+};
+
 struct AtspiControlText::Impl {
   X11Focus* focus = nullptr;
-  bool bus = false;
+  std::shared_ptr<BusConnection> connection = std::make_shared<BusConnection>();
+  bool bus = false;  // connected and listening for focus changes
+  QTimer connected;  // looks for the end of the connecting
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
@@ -138,21 +150,37 @@ struct AtspiControlText::Impl {
     lastFocused = acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr;
     lastFocusedPid = pid;
   }
+  // Once connected: bounded calls from now on, and follow the focus.
+  void checkConnected() {
+    int state = connection->state.load();
+    if (state == 0) return;
+    connected.stop();
+    if (state != 1) return;
+    atspi_set_timeout(500, 2000);
+    listener = atspi_event_listener_new(&Impl::onEvent, this, nullptr);
+    GError* err = nullptr;
+    atspi_event_listener_register(listener, "object:state-changed:focused", &err);
+    clearError(err);
+    bus = true;
+  }
 };
 
 AtspiControlText::AtspiControlText(X11Focus* focus) : impl_(std::make_unique<Impl>()) {
   impl_->focus = focus;
   // atspi_init only connects to the accessibility bus; it never turns the
-  // desktop's accessibility setting on.
-  if (atspi_is_initialized() || atspi_init() <= 1) {
-    impl_->bus = atspi_get_a11y_bus() != nullptr;
+  // desktop's accessibility setting on. One connection serves the process.
+  static std::shared_ptr<BusConnection> shared;
+  if (!shared) {
+    shared = std::make_shared<BusConnection>();
+    std::thread([c = shared] {
+      bool ok = (atspi_is_initialized() || atspi_init() <= 1) && atspi_get_a11y_bus() != nullptr;
+      c->state.store(ok ? 1 : 2);
+    }).detach();
   }
-  if (!impl_->bus) return;
-  setTimeout(500);
-  impl_->listener = atspi_event_listener_new(&Impl::onEvent, impl_.get(), nullptr);
-  GError* err = nullptr;
-  atspi_event_listener_register(impl_->listener, "object:state-changed:focused", &err);
-  clearError(err);
+  impl_->connection = shared;
+  QObject::connect(&impl_->connected, &QTimer::timeout, [impl = impl_.get()] { impl->checkConnected(); });
+  impl_->connected.start(20);
+  impl_->checkConnected();
 }
 
 AtspiControlText::~AtspiControlText() {
@@ -165,11 +193,15 @@ AtspiControlText::~AtspiControlText() {
   impl_->setLast(nullptr, 0);
 }
 
-bool AtspiControlText::busAvailable() const { return impl_->bus; }
+bool AtspiControlText::busAvailable() const {
+  impl_->checkConnected();
+  return impl_->bus;
+}
 
 void AtspiControlText::setTimeout(int ms) { atspi_set_timeout(ms, ms * 4); }
 
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
+  if (!impl_->bus) impl_->checkConnected();
   const guint self = static_cast<guint>(::getpid());
   const guint owner = impl_->focus && window ? static_cast<guint>(impl_->focus->processOf(window)) : 0;
   if (owner == self) return ownFocusedText();

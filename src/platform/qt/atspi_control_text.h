@@ -20,7 +20,8 @@ class AtspiControlText : public ControlTextReader {
 
   std::optional<ControlText> read(WindowId window) override;
 
-  // Whether the accessibility bus could be reached at all.
+  // Whether the accessibility bus is connected (which happens in the
+  // background, soon after construction).
   bool busAvailable() const;
   // Milliseconds allowed for one call on the bus.
   void setTimeout(int ms);

@@ -32,7 +32,12 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   }
   QMessageBox box(parent);
   box.setWindowTitle(latin1(caption));
-  box.setText(latin1(text));
+  // Messages quote text from other programs and the clipboard: a huge one
+  // would make a box larger than the screen and slow to lay out.
+  QString shown = latin1(text);
+  if (shown.size() > MaxBoxText) shown = shown.left(MaxBoxText) + QStringLiteral("...");
+  box.setTextFormat(Qt::PlainText);
+  box.setText(shown);
   box.setIcon(buttons == BoxButtons::YesNo ? QMessageBox::Question : QMessageBox::NoIcon);
   if (buttons == BoxButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -22,6 +22,7 @@ namespace orvex::platform {
 
 class QtMessageBoxes : public MessageBoxes {
  public:
+  static constexpr int MaxBoxText = 2000;  // characters shown of a longer text
   // The main window, once it exists; boxes owned by it are modal to it.
   void setMainWindow(QWidget* w) { main_ = w; }
   // Where the focus is given back after a box without an owner, which takes

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -509,9 +510,27 @@ void TMainWin::ShowIoError(const std::string& text) { Box(text, "Orvex 2000"); }
 // ---------------------------------------------------------------------------
 // Showing
 
+// Changing the stay-on-top style hides the window, gives it a new native
+// window and shows it again: that is no new showing, and the search in
+// progress stays as it is.
 void TMainWin::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
-  if (!e->spontaneous() && !closed_) FormShow();
+  if (e->spontaneous()) return;
+  const bool restyled = awaitingShow_ && recreated_;
+  awaitingShow_ = recreated_ = false;
+  if (!restyled && !closed_) FormShow();
+}
+
+void TMainWin::hideEvent(QHideEvent* e) {
+  QMainWindow::hideEvent(e);
+  if (e->spontaneous()) return;
+  awaitingShow_ = true;
+  recreated_ = false;
+}
+
+bool TMainWin::event(QEvent* e) {
+  if (e->type() == QEvent::WinIdChange && awaitingShow_) recreated_ = true;
+  return QMainWindow::event(e);
 }
 
 void TMainWin::FormShow() {

@@ -184,8 +184,10 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void Terminated();
 
  protected:
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -215,6 +217,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool keyHookInstalled_ = false;
   bool closed_ = false;
   bool placed_ = false;
+  bool awaitingShow_ = false;  // hidden since the last show
+  bool recreated_ = false;     // ...and given a new native window meanwhile
   int tickedSize_ = 2;
   bool fatal_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include "data/messages.h"
 #include "main_win_fixture.h"
+#include "mainwin/main_win_hotkeys.h"
 #include "mainwin/program.h"
 #include "mainwin/spin_button.h"
 
@@ -100,6 +101,22 @@ TEST_F(MainWinTest, AlwaysOnTopReinstallsTheHooks) {
   EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"InitKey", "SetKeys", "TermKey", "InitKey", "SetKeys"}));
   EXPECT_TRUE(win->isVisible());
+  EXPECT_TRUE(win->SearchZip->isChecked()) << "the first showing still restores the mode";
+}
+
+TEST_F(MainWinTest, ShowingAgainRestartsTheSearchButRestylingDoesNot) {
+  ASSERT_TRUE(Start());
+  Type(win->SearchFirstEdit, "841");
+  win->HotKeys->SetStaysOnTop(true);  // as the preferences do
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(win->SearchFirstEdit->text(), "841");
+  EXPECT_EQ(win->ClientHeight(), 306);
+  win->hide();  // as the tray does
+  settings.LastSearch = 4;
+  win->show();
+  EXPECT_TRUE(win->SearchCounty->isChecked());
+  EXPECT_EQ(win->SearchFirstEdit->text(), "");
+  EXPECT_EQ(win->ClientHeight(), 69);
 }
 
 TEST_F(MainWinTest, SystemErrorsEndWithoutSaving) {

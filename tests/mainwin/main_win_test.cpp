@@ -353,11 +353,24 @@ TEST_F(MainWinTest, SpinnerWrapsThroughTheAbbreviations) {
 TEST_F(MainWinTest, RangeSelectingSwitchesTheSelectionStyle) {
   ASSERT_TRUE(Start());
   Type(win->SearchFirstEdit, "841");
+  const auto lines = Lines();
+  const auto numbers = win->AnswerNumbers();
   EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
+  // Without range selecting a click adds one line and leaves the others.
+  QListWidget* box = win->AnswerBox;
+  for (int row : {0, 2})
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
+  EXPECT_EQ(box->selectedItems().size(), 2);
   win->RangeSelect->click();
-  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(box->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(box->selectedItems().size(), 2) << "the selection stays";
+  // With it a click selects one line alone.
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(1)).center());
+  EXPECT_EQ(box->selectedItems().size(), 1);
   win->RangeSelect->click();
-  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
+  EXPECT_EQ(box->selectionMode(), QAbstractItemView::MultiSelection);
+  EXPECT_EQ(Lines(), lines);
+  EXPECT_EQ(win->AnswerNumbers(), numbers);
 }
 
 TEST_F(MainWinTest, MenuShortcutsComeBeforeTheEditBoxKeys) {

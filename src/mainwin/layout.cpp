@@ -114,6 +114,12 @@ void ScaleDims(TLayoutForm& form, const TDesignRecord& record, double scale) {
   }
 }
 
+bool PlacementReachable(int left, int top, int width, int screenWidth, int screenHeight) {
+  constexpr long long grip = 40;  // pixels of the caption that must stay on the screen
+  const long long l = left, t = top, w = width;
+  return l <= screenWidth - grip && l + w >= grip && t >= -10 && t <= screenHeight - grip;
+}
+
 int DialogScalePercent(double scale) {
   return static_cast<int>(std::trunc(static_cast<long double>(scale) * 100.0L));
 }

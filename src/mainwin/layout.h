@@ -115,6 +115,12 @@ std::optional<std::string> SaveDims(TLayoutForm& form, TDesignRecord& record);
 // Recomputes the window from the design record for this scale.
 void ScaleDims(TLayoutForm& form, const TDesignRecord& record, double scale);
 
+// Whether a window of this width placed at left, top can still be reached:
+// enough of its top edge (where the caption is) lies on the screen to take
+// hold of it. A stored place that fails this (another screen, a hand-edited
+// file) puts the window at 0, 0 instead.
+bool PlacementReachable(int left, int top, int width, int screenWidth, int screenHeight);
+
 // Dialogs scale by Trunc(scale x 100) percent and centre on the screen.
 int DialogScalePercent(double scale);
 inline int CentredOrigin(int screenExtent, int extent) { return (screenExtent - extent) / 2; }

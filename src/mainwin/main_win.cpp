@@ -419,6 +419,9 @@ bool TMainWin::FormCreate() {
   const TScreenSize& size = StartupScreenSize(Settings.WindowSize, ScreenWidth, ScreenHeight);
   ScreenScale = size.Scale;
   TickSize(static_cast<int>(&size - ScreenSizes.data()));
+  if (!PlacementReachable(Settings.MainWindowLeft, Settings.MainWindowTop,
+                          ScaleValue(481, ScreenScale), ScreenWidth, ScreenHeight))
+    move(0, 0);
 
   if (Settings.ShowMethod == 2 && !HotKeys->Engine.SetItOnTop(true)) {
     FormClose();  // the user chose to end at the hook prompt

@@ -153,6 +153,20 @@ TEST(DesignRecord, TooManyComponentsRecordsTheFirst101) {
   EXPECT_EQ(f.parts[101].bounds, (TBounds{101, 0, 100, 20})) << "beyond the record keeps design size";
 }
 
+TEST(Placement, OnlyPlacesThatLeaveTheCaptionOnScreenAreKept) {
+  struct Case {
+    int left, top;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {0, 0, true},         {-20, 0, true},        {500, 400, true},  {984, 728, true},
+      {985, 0, false},      {0, 729, false},       {-442, 0, false},  {-441, 0, true},
+      {0, -11, false},      {2147483647, 0, false}, {-2147483647 - 1, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PlacementReachable(c.left, c.top, 481, 1024, 768), c.reachable) << c.left << "," << c.top;
+}
+
 TEST(DialogScaling, PercentAndCentring) {
   EXPECT_EQ(DialogScalePercent(0.66), 66);
   EXPECT_EQ(DialogScalePercent(1.6), 160);

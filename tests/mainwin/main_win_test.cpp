@@ -66,6 +66,17 @@ TEST_F(MainWinTest, ClosingSavesSettingsReleasesHooksAndObjects) {
   EXPECT_EQ(rp.hooks.log.size(), 5u);
 }
 
+TEST_F(MainWinTest, StoredPlaceOffTheScreenFallsBackToTheCorner) {
+  WriteIni("[Misc]\r\nMain Window Left=5000\r\nMain Window Top=30\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(win->pos(), QPoint(0, 0));
+  win->close();
+  win.reset();
+  WriteIni("[Misc]\r\nMain Window Left=-20\r\nMain Window Top=30\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(win->pos(), QPoint(-20, 30));
+}
+
 TEST_F(MainWinTest, HookFailurePrompt) {
   rp.hooks.initKeyResult = 0;
   rp.boxes.answers = {BoxAnswer::No};

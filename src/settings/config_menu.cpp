@@ -19,6 +19,17 @@ void Save(TMainWin& w) {
   w.Guarded([&w] { SaveSettings(w.Settings); });
 }
 
+// Creates the dialog owned by the window, shows it modally, destroys it and
+// writes the settings, whichever way it was closed.
+template <typename D, typename... Args>
+void RunAndSave(TMainWin& w, Args&... args) {
+  {
+    D dialog(DialogContextOf(w), args..., &w);
+    dialog.exec();
+  }
+  Save(w);
+}
+
 }  // namespace
 
 TDialogContext DialogContextOf(TMainWin& w) {
@@ -54,37 +65,10 @@ std::vector<TOutputLine> OutputLinesOf(const QListWidget& answerBox) {
   return lines;
 }
 
-void RunPreferencesDialog(TMainWin& w) {
-  {
-    TPreferences dialog(DialogContextOf(w), *w.HotKeys, &w);
-    dialog.exec();
-  }
-  Save(w);
-}
-
-void RunTimeZoneDialog(TMainWin& w) {
-  {
-    TSetTimeZone dialog(DialogContextOf(w), &w);
-    dialog.exec();
-  }
-  Save(w);
-}
-
-void RunHotKeysDialog(TMainWin& w) {
-  {
-    TMyHotKeys dialog(DialogContextOf(w), &w);
-    dialog.exec();
-  }
-  Save(w);
-}
-
-void RunFormatsDialog(TMainWin& w) {
-  {
-    TModifyFormats dialog(DialogContextOf(w), &w);
-    dialog.exec();
-  }
-  Save(w);
-}
+void RunPreferencesDialog(TMainWin& w) { RunAndSave<TPreferences>(w, *w.HotKeys); }
+void RunTimeZoneDialog(TMainWin& w) { RunAndSave<TSetTimeZone>(w); }
+void RunHotKeysDialog(TMainWin& w) { RunAndSave<TMyHotKeys>(w); }
+void RunFormatsDialog(TMainWin& w) { RunAndSave<TModifyFormats>(w); }
 
 void RunCopyOrPrint(TMainWin& w, PostalData& data, bool print) {
   w.Guarded([&] { DoCopyOrPrint(print, DialogContextOf(w), data, OutputLinesOf(*w.AnswerBox), &w); });

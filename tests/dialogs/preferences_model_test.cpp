@@ -5,17 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/recording_effects.h"
+
 namespace orvex {
 namespace {
 
-class RecordingEffects : public TPreferenceEffects {
- public:
-  std::vector<std::string> calls;
-  void SetTrayIconActive(bool active) override { calls.push_back(active ? "tray on" : "tray off"); }
-  void SetItOnTop(bool onTop) override { calls.push_back(onTop ? "on top" : "not on top"); }
-  void InstallMouseHook() override { calls.push_back("mouse on"); }
-  void RemoveMouseHook() override { calls.push_back("mouse off"); }
-};
+using testing::RecordingEffects;
 
 TEST(Preferences, OkStoresEveryChoice) {
   TSettings s;

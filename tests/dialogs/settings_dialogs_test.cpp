@@ -4,24 +4,16 @@
 #include <QRadioButton>
 
 #include "dialogs/dialog_fixture.h"
+#include "dialogs/recording_effects.h"
 #include "settings/preferences_dialog.h"
 #include "settings/time_zone_dialog.h"
 
 namespace orvex {
 namespace {
 
-class Effects : public TPreferenceEffects {
- public:
-  std::vector<std::string> calls;
-  void SetTrayIconActive(bool a) override { calls.push_back(a ? "tray on" : "tray off"); }
-  void SetItOnTop(bool t) override { calls.push_back(t ? "on top" : "not on top"); }
-  void InstallMouseHook() override { calls.push_back("mouse on"); }
-  void RemoveMouseHook() override { calls.push_back("mouse off"); }
-};
-
 class SettingsDialogs : public testing::DialogTest {
  protected:
-  Effects effects;
+  testing::RecordingEffects effects;
 };
 
 TEST_F(SettingsDialogs, PreferencesShowTheSettingsAndOkStoresAndApplies) {

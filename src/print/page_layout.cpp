@@ -1,6 +1,7 @@
 #include "print/page_layout.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace orvex {
 
@@ -35,7 +36,7 @@ TPageLayout ComputePageLayout(TPrintCanvas& canvas, int pageWidth, int pageHeigh
   // the top margin and divide by zero below.
   if (tallest <= 0) tallest = std::max(1, canvas.FontHeight());
   // Trunc(1.1 x h), in integers so no rounding can creep in.
-  layout.LineHeight = std::max(1, tallest * 11 / 10);
+  layout.LineHeight = static_cast<int>(std::clamp<long long>(tallest * 11LL / 10, 1, INT_MAX));
   // A font taller than the page still prints one line per page rather than
   // running every line off the bottom.
   layout.LinesPerPage = std::max(1, layout.PrintableHeight / layout.LineHeight);

@@ -173,18 +173,8 @@ AtspiControlText::AtspiControlText(X11Focus* focus) : impl_(std::make_unique<Imp
   if (!shared) {
     shared = std::make_shared<BusConnection>();
     std::thread([c = shared] {
-      // libdbus ends the whole process when a shared bus connection drops,
-      // unless told otherwise; the session bus may well go before we do.
-      // libatspi takes the shared session connection, so it gets it with the
-      // flag already off.
-      if (DBusConnection* session = dbus_bus_get(DBUS_BUS_SESSION, nullptr)) {
-        dbus_connection_set_exit_on_disconnect(session, FALSE);
-        dbus_connection_unref(session);
-      }
-      bool ok = (atspi_is_initialized() || atspi_init() <= 1);
-      DBusConnection* a11y = ok ? atspi_get_a11y_bus() : nullptr;
-      if (a11y) dbus_connection_set_exit_on_disconnect(a11y, FALSE);
-      c->state.store(a11y ? 1 : 2);
+      bool ok = (atspi_is_initialized() || atspi_init() <= 1) && atspi_get_a11y_bus() != nullptr;
+      c->state.store(ok ? 1 : 2);
     }).detach();
   }
   impl_->connection = shared;

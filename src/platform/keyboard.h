@@ -30,8 +30,10 @@ class KeySender {
   // Types a keystroke sequence: bytes 251-255 are the key markers above, byte
   // 9 is Tab, 8 Backspace, 13 and 10 Return; every other byte is a Latin-1
   // character, typed with whatever modifiers the keyboard layout needs for it
-  // (all released afterwards). When capsLockWasOn, Caps Lock is switched off
-  // for the typing and back on afterwards, also when typing stops early.
+  // (all released afterwards). Caps Lock is switched off for the typing and
+  // back on afterwards, also when typing stops early; capsLockWasOn is its
+  // state at the hot key press, and the state at the moment of typing
+  // decides, so that a Caps Lock changed in between does not invert the text.
   // target: the window that had the focus when the hot key was pressed; before
   // each key the focus is checked against it (0: no check).
   virtual TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) = 0;

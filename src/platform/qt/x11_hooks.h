@@ -4,7 +4,6 @@
 // timer and hands its messages to the listener from the event loop.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include "platform/hook.h"

@@ -95,6 +95,19 @@ TEST_F(Typing, GermanLayoutTypesLevelThreeCharacters) {
   EXPECT_TRUE(arrived) << t.field(1).toStdString();
 }
 
+TEST_F(Typing, CharactersOfASecondGroupAreTypedAndTheGroupRestored) {
+  // With "us,de" the umlauts live in the second group only; y and z trade
+  // places there, so a "y" after them shows whether the first group is back.
+  ASSERT_TRUE(run("setxkbmap", {"-layout", "us,de"}));
+  Target t;
+  ASSERT_TRUE(t.ready());
+  TypeOutcome outcome = keys.typeKeys("K\xF6ln \xC4rger y\xDF z", false, t.window());
+  bool arrived = t.fieldIs(1, QString::fromUtf8("Köln Ärger yß z"));
+  run("setxkbmap", {"us"});
+  EXPECT_EQ(outcome, TypeOutcome::Typed);
+  EXPECT_TRUE(arrived) << t.field(1).toStdString();
+}
+
 TEST_F(Typing, KeyMarkersAndControlCharacters) {
   // Tab moves to the second field, Shift+Tab back; arrows and Delete edit.
   std::string keysText = "abc";

@@ -50,6 +50,18 @@ void Append(std::string& out, std::string_view piece) {
   out.append(piece.substr(0, MaxFormatLength - out.size()));
 }
 
+bool NeedsEscape(char c) { return IsKeyMarker(c) || c == KeyLiteralEscape; }
+
+// A literal in keystroke mode: bytes that would read as keys are escaped.
+void AppendLiteralKeys(std::string& out, std::string_view piece) {
+  for (char c : piece) {
+    const std::size_t need = NeedsEscape(c) ? 2 : 1;
+    if (out.size() + need > MaxFormatLength) return;
+    if (need == 2) out += KeyLiteralEscape;
+    out += c;
+  }
+}
+
 }  // namespace
 
 std::string BuildOutString(std::string_view format, const TZipInfo& place, bool KeystrokeMode) {
@@ -59,6 +71,7 @@ std::string BuildOutString(std::string_view format, const TZipInfo& place, bool 
   while (!rest.empty()) {
     std::size_t consumed = 1;
     std::string_view piece = rest.substr(0, 1);
+    bool isKey = false;
     if (rest.front() == '[') {
       for (const ValueToken& t : ValueTokens) {
         if (rest.starts_with(t.text)) {
@@ -72,11 +85,15 @@ std::string BuildOutString(std::string_view format, const TZipInfo& place, bool 
         if (rest.starts_with(t.text)) {
           consumed = t.text.size();
           piece = KeystrokeMode ? t.asKeys : t.asText;
+          isKey = true;
           break;
         }
       }
     }
-    Append(out, piece);
+    if (KeystrokeMode && !isKey)
+      AppendLiteralKeys(out, piece);
+    else
+      Append(out, piece);
     rest.remove_prefix(consumed);
   }
   return out;

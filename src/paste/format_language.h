@@ -24,8 +24,14 @@ enum KeyMarker : unsigned char {
 
 constexpr bool IsKeyMarker(char c) { return static_cast<unsigned char>(c) >= KeyMarkerReturn; }
 
+// In keystroke mode a literal character whose byte is a key marker (ü, û,
+// ý, þ, ÿ in Windows-1252) or this escape itself is written as the escape
+// followed by the byte, so that "Zürich" types a u-umlaut, not a Right arrow.
+constexpr char KeyLiteralEscape = '\x10';
+
 // Expands format (only its first 255 characters count) for place. The result
-// holds at most 255 characters; whatever would go beyond is dropped.
+// holds at most 255 characters; whatever would go beyond is dropped (an
+// escaped literal is never cut in two).
 std::string BuildOutString(std::string_view format, const TZipInfo& place, bool KeystrokeMode);
 
 }  // namespace orvex

@@ -13,6 +13,8 @@ inline constexpr unsigned char KeyMarkerRight = 252;
 inline constexpr unsigned char KeyMarkerDelete = 253;
 inline constexpr unsigned char KeyMarkerLeft = 254;
 inline constexpr unsigned char KeyMarkerBackTab = 255;  // Shift+Tab
+// Escape: the byte after it is a character even when it reads as a marker.
+inline constexpr unsigned char KeyLiteralEscape = 0x10;
 
 enum class TypeOutcome {
   Typed,       // every key was sent
@@ -27,7 +29,8 @@ class KeySender {
   // Whether Caps Lock is on right now.
   virtual bool capsLockOn() = 0;
 
-  // Types a keystroke sequence: bytes 251-255 are the key markers above, byte
+  // Types a keystroke sequence: bytes 251-255 are the key markers above
+  // (KeyLiteralEscape before a byte makes it a plain character), byte
   // 9 is Tab, 8 Backspace, 13 and 10 Return; every other byte is a Latin-1
   // character, typed with whatever modifiers the keyboard layout needs for it
   // (all released afterwards). Caps Lock is switched off for the typing and

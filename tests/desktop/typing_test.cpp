@@ -73,14 +73,14 @@ TEST_F(Typing, LockKeysDoNotChangeTheText) {
 }
 
 TEST_F(Typing, CharactersMissingFromTheLayoutArrive) {
-  // Latin-1 letters the US layout lacks go through borrowed keycodes. (Bytes
-  // 251-255, such as u-umlaut, are key markers and never characters.)
-  EXPECT_EQ(type("M\xE1laga \xC5" "bo \xA7" "5 \xD8rsted ~"), TypeOutcome::Typed);
-  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~")))
+  // Latin-1 letters the US layout lacks go through borrowed keycodes; an
+  // escaped marker byte (u-umlaut) is a character, not a Right arrow.
+  EXPECT_EQ(type("M\xE1laga \xC5" "bo \xA7" "5 \xD8rsted ~Z\x10\xFCrich"), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~Zürich")))
       << target.field(1).toStdString();
   // The borrowed keycodes are given back and can be borrowed again.
   EXPECT_EQ(type("\xD8"), TypeOutcome::Typed);
-  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~Ø")));
+  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~ZürichØ")));
   EXPECT_EQ(desktop::keycodeOf(XK_Ooblique), 0);
 }
 

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
              "Beverly Hills" + Return + "CA"},
         Case{"EveryKeyToken", "<TAB><CR><BACKTAB><BACKSPACE><LEFT ARROW><RIGHT ARROW><DEL CHAR>",
              "\t\r\n", "\t" + Return + BackTab + "\b" + Left + Right + Del},
-        Case{"LiteralMarkerBytesPass", "a\xFB" "b\xFF", "a\xFB" "b\xFF", "a\xFB" "b\xFF"}),
+        // A literal u-umlaut (byte 252) must not type a Right arrow.
+        Case{"LiteralMarkerBytesAreEscapedAsKeys", "Z\xFCrich a\xFB" "b\xFF\x10",
+             "Z\xFCrich a\xFB" "b\xFF\x10", "Z\x10\xFCrich a\x10\xFB" "b\x10\xFF\x10\x10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Expansion, EmptyFieldAppendsNothingAndValuesAreNotReparsed) {
@@ -82,6 +84,18 @@ TEST(Expansion, ResultIsCutAt255Characters) {
   EXPECT_EQ(BuildOutString(tenCities + "xxxx<CR>xyz", longCity, false), out254 + "\r");
   EXPECT_EQ(BuildOutString(tenCities + "xxxx<CR>xyz", longCity, true), out254 + "\xFB");
   EXPECT_EQ(BuildOutString(tenCities + "xxxx<BACKTAB>z", longCity, false), out254 + "z");
+}
+
+TEST(Expansion, AnEscapedLiteralIsNeverCutInTwo) {
+  TZipInfo p = BeverlyHills();
+  p.City = "Z\xFCrich";
+  const std::string a249(249, 'A');
+  // Six bytes are left: "Z", the two-byte u-umlaut, then "ric".
+  EXPECT_EQ(BuildOutString(a249 + "[CITY]", p, true), a249 + "Z\x10\xFCric");
+  const std::string a253(253, 'A');
+  EXPECT_EQ(BuildOutString(a253 + "\xFC", p, true), a253 + "\x10\xFC");
+  const std::string a254(254, 'A');
+  EXPECT_EQ(BuildOutString(a254 + "\xFC", p, true), a254);
 }
 
 TEST(Expansion, OnlyTheFirst255FormatCharactersCount) {

@@ -77,8 +77,11 @@ std::string AsBox(const std::string& text, std::size_t maxLength, bool digitsOnl
 
 std::string ShowKeys(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    if (IsKeyMarker(c)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == KeyLiteralEscape && i + 1 < text.size()) {
+      out += text[++i];
+    } else if (IsKeyMarker(c)) {
       out += "<" + std::to_string(static_cast<unsigned char>(c)) + ">";
     } else {
       out += c;

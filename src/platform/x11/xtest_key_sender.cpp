@@ -179,8 +179,13 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
             if (mm->modifiermap[i] == code) isModifier = true;
           if (!isModifier) spare.push_back(static_cast<KeyCode>(code));
         }
-    for (unsigned char b : keys) {
-      if (b >= KeyMarkerReturn) continue;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      unsigned char b = static_cast<unsigned char>(keys[i]);
+      if (b == KeyLiteralEscape && i + 1 < keys.size()) {
+        b = static_cast<unsigned char>(keys[++i]);
+      } else if (b >= KeyMarkerReturn) {
+        continue;
+      }
       KeySym sym = keysymForByte(b);
       if (sym == NoSymbol || strokes.count(sym)) continue;
       Stroke s;
@@ -213,7 +218,13 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
   XkbStateRec start{};
   XkbGetState(d, XkbUseCoreKbd, &start);
   TypeOutcome outcome = TypeOutcome::Typed;
-  for (unsigned char b : keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(keys[i]);
+    bool literal = false;
+    if (b == KeyLiteralEscape && i + 1 < keys.size()) {
+      b = static_cast<unsigned char>(keys[++i]);
+      literal = true;
+    }
     if (target != 0) {
       Window focus = 0;
       int revert = 0;
@@ -223,7 +234,7 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
         break;
       }
     }
-    if (b >= KeyMarkerReturn) {
+    if (b >= KeyMarkerReturn && !literal) {
       switch (b) {
         case KeyMarkerReturn: press(XKeysymToKeycode(d, XK_Return)); break;
         case KeyMarkerRight: press(XKeysymToKeycode(d, XK_Right)); break;

@@ -8,6 +8,11 @@
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv) {
+  // Hot keys, typing and focus work through X11: on a Wayland session run
+  // through XWayland unless the user chose a platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      !qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvex"));
   // The program's picture, for the window, the tray and the about box.

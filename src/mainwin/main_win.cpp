@@ -725,24 +725,14 @@ static std::vector<std::string> ComboItems(const QComboBox* c) {
   return items;
 }
 
-void TMainWin::TheSpinnerDownClick() {
-  if (SearchMode != 3) return;
-  const std::vector<std::string> items = ComboItems(SearchFirstCombo);
-  const int i = SpinIndex(items, Latin1(SearchFirstCombo->currentText()), true);
-  if (i < 0) return;
-  SetStateCodes(items[static_cast<std::size_t>(i)]);
-  {
-    const QSignalBlocker quiet(SearchFirstCombo);
-    SearchFirstCombo->setEditText(FromLatin1(items[static_cast<std::size_t>(i)]));
-  }
-  ShowSecondEdit(true);
-  RunCityWithState(Trimmed(SearchSecondEdit->text()));
-}
+void TMainWin::TheSpinnerDownClick() { SpinState(true); }
 
-void TMainWin::TheSpinnerUpClick() {
+void TMainWin::TheSpinnerUpClick() { SpinState(false); }
+
+void TMainWin::SpinState(bool down) {
   if (SearchMode != 3) return;
   const std::vector<std::string> items = ComboItems(SearchFirstCombo);
-  const int i = SpinIndex(items, Latin1(SearchFirstCombo->currentText()), false);
+  const int i = SpinIndex(items, Latin1(SearchFirstCombo->currentText()), down);
   if (i < 0) return;
   SetStateCodes(items[static_cast<std::size_t>(i)]);
   {

@@ -118,6 +118,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void SearchSecondEditChange();
   void TheSpinnerDownClick();
   void TheSpinnerUpClick();
+  void SpinState(bool down);  // steps the state box to the next (down) or previous abbreviation
   void AllStatesClick();
   void SingleStateClick();
   void StateComboChange();

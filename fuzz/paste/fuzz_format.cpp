@@ -35,9 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!keys && !inputHasMarkers)
     for (char c : out)
       if (IsKeyMarker(c)) std::abort();
-  // Without token starts the format is copied as it is.
-  if (format.find_first_of("[<") == std::string::npos &&
-      out != std::string_view(format).substr(0, MaxFormatLength))
-    std::abort();
+  // Without token starts the format is copied as it is; in keystroke mode
+  // its marker bytes come out escaped, and no marker is left bare.
+  if (format.find_first_of("[<") == std::string::npos) {
+    const std::string_view cut = std::string_view(format).substr(0, MaxFormatLength);
+    if (!keys && out != cut) std::abort();
+    if (keys) {
+      std::string decoded;
+      bool escaped = false;
+      for (char c : out) {
+        if (!escaped && c == KeyLiteralEscape) {
+          escaped = true;
+          continue;
+        }
+        if (!escaped && IsKeyMarker(c)) std::abort();
+        decoded += c;
+        escaped = false;
+      }
+      if (escaped || !cut.starts_with(decoded)) std::abort();
+      // Only a pair that no longer fits may be dropped at the end.
+      if (decoded.size() < cut.size() && out.size() + 2 <= MaxFormatLength) std::abort();
+    }
+  }
   return 0;
 }

@@ -53,13 +53,16 @@ void Append(std::string& out, std::string_view piece) {
 bool NeedsEscape(char c) { return IsKeyMarker(c) || c == KeyLiteralEscape; }
 
 // A literal in keystroke mode: bytes that would read as keys are escaped.
-void AppendLiteralKeys(std::string& out, std::string_view piece) {
+// False when an escaped pair no longer fits: the expansion ends there, so
+// that no later character slips in behind the one that was dropped.
+bool AppendLiteralKeys(std::string& out, std::string_view piece) {
   for (char c : piece) {
     const std::size_t need = NeedsEscape(c) ? 2 : 1;
-    if (out.size() + need > MaxFormatLength) return;
+    if (out.size() + need > MaxFormatLength) return false;
     if (need == 2) out += KeyLiteralEscape;
     out += c;
   }
+  return true;
 }
 
 }  // namespace
@@ -90,10 +93,11 @@ std::string BuildOutString(std::string_view format, const TZipInfo& place, bool 
         }
       }
     }
-    if (KeystrokeMode && !isKey)
-      AppendLiteralKeys(out, piece);
-    else
+    if (KeystrokeMode && !isKey) {
+      if (!AppendLiteralKeys(out, piece)) break;
+    } else {
       Append(out, piece);
+    }
     rest.remove_prefix(consumed);
   }
   return out;

@@ -96,6 +96,9 @@ TEST(Expansion, AnEscapedLiteralIsNeverCutInTwo) {
   EXPECT_EQ(BuildOutString(a253 + "\xFC", p, true), a253 + "\x10\xFC");
   const std::string a254(254, 'A');
   EXPECT_EQ(BuildOutString(a254 + "\xFC", p, true), a254);
+  // Nothing after the dropped pair slips in behind it.
+  EXPECT_EQ(BuildOutString(std::string(200, 'A') + std::string(40, '\xFF') + "xyz", p, true).back(),
+            '\xFF');
 }
 
 TEST(Expansion, OnlyTheFirst255FormatCharactersCount) {

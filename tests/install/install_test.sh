@@ -216,6 +216,14 @@ start_xvfb() {
   done
   [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; return 1; }
   export DISPLAY=":$(head -n1 "$tmp/display")"
+  xvfb_pid=$pid
+  # The server must answer before anything is started on it.
+  for ((i = 0; i < 200; i++)); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  cat "$tmp/xvfb.log" >&2
+  return 1
 }
 
 # Waits up to 30 s for a visible window whose name matches; prints its id.
@@ -244,6 +252,8 @@ launch_from_desktop_entry() {
   cleanup_steps+=("kill $launcher_pid 2>/dev/null")
   if ! id=$(wait_window '^Orvex 2000$'); then
     cat "$tmp/launch.log" >&2
+    kill -0 "$xvfb_pid" 2>/dev/null || echo "Xvfb on $DISPLAY has ended:" >&2
+    cat "$tmp/xvfb.log" >&2
     fail "the desktop entry starts the program and its main window appears"
     return
   fi

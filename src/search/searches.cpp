@@ -148,7 +148,11 @@ void TSearches::SearchTheCity(std::string_view text, const TSettings& settings) 
   }
 
   list_.Label = "Possible Zip Codes";
-  if (!data_.FindCityIndex(std::string_view(key).substr(0, 2))) {
+  ScanCitiesWithZips(key, settings, &TSearches::GetNextCityStateZip);
+}
+
+void TSearches::ScanCitiesWithZips(std::string_view key, const TSettings& settings, NextCityStep next) {
+  if (!data_.FindCityIndex(key.substr(0, 2))) {
     list_.Add(std::string(NoMatchingCities));
     return;
   }
@@ -157,7 +161,7 @@ void TSearches::SearchTheCity(std::string_view text, const TSettings& settings) 
     ZipFile zips = data_.OpenZipFile();
     CityFile city = data_.OpenCityFile();
     SeekScanStart(city);
-    while (GetNextCityStateZip(city, zips, key, settings)) {
+    while ((this->*next)(city, zips, key, settings)) {
     }
   }
   if (list_.Empty()) list_.Add(std::string(NoMatchingCities));
@@ -213,20 +217,7 @@ void TSearches::SearchTheCityWithState(std::string_view text, const TSettings& s
   if (n == 0) return;
   list_.Clear();
   list_.Label = "Possible Cities";
-  const std::string key = UpperCaseAscii(text);
-  if (!data_.FindCityIndex(std::string_view(key).substr(0, 2))) {
-    list_.Add(std::string(NoMatchingCities));
-    return;
-  }
-  StartClock(settings);
-  {
-    ZipFile zips = data_.OpenZipFile();
-    CityFile city = data_.OpenCityFile();
-    SeekScanStart(city);
-    while (GetNextCityStateWithState(city, zips, key, settings)) {
-    }
-  }
-  if (list_.Empty()) list_.Add(std::string(NoMatchingCities));
+  ScanCitiesWithZips(UpperCaseAscii(text), settings, &TSearches::GetNextCityStateWithState);
 }
 
 bool TSearches::GetNextCityStateWithState(CityFile& city, ZipFile& zips, std::string_view key,

@@ -67,6 +67,10 @@ class TSearches {
   bool GetNextCityState(CityFile& city, std::string_view key, const TSettings& settings);
   bool GetNextCityStateZip(CityFile& city, ZipFile& zips, std::string_view key, const TSettings& settings);
   bool GetNextCityStateWithState(CityFile& city, ZipFile& zips, std::string_view key, const TSettings& settings);
+  // Opens the files, runs next over the key's two-letter group of CITY.DAT
+  // and closes them; "No matching cities" when nothing was listed.
+  using NextCityStep = bool (TSearches::*)(CityFile&, ZipFile&, std::string_view, const TSettings&);
+  void ScanCitiesWithZips(std::string_view key, const TSettings& settings, NextCityStep next);
   void GetCountyZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
                      const TSettings& settings);
   void GetAreaZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,

@@ -286,13 +286,19 @@ void TSearches::SearchTheCounty(std::string_view text, const TSettings& settings
 
 void TSearches::GetCountyZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
                               const TSettings& settings) {
+  ListZipBlock(offset, idx, city, zips, settings, /*countySearch=*/true);
+}
+
+void TSearches::ListZipBlock(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
+                             const TSettings& settings, bool countySearch) {
   const std::uint16_t count = idx.BeginBlock(offset);
   for (std::uint16_t k = 0; k < count; ++k) {
     const std::uint16_t r = idx.NextRecordNumber();
     zips.ReadRecord(r, data_.ZipRec);
     const TCityRecord rec = data_.ReadCityAt(city, data_.ZipRec.CityOffset);
-    if (!PassesStateFilter(rec.StateCode, settings)) continue;
-    list_.Add(ZipAnswerLine(data_.ZipRec, data_.CityStateText(rec, settings), settings, true), r);
+    // The county search follows the state filter and always shows the county.
+    if (countySearch && !PassesStateFilter(rec.StateCode, settings)) continue;
+    list_.Add(ZipAnswerLine(data_.ZipRec, data_.CityStateText(rec, settings), settings, countySearch), r);
   }
 }
 
@@ -344,13 +350,7 @@ void TSearches::SearchTheArea(std::string_view text, const TSettings& settings) 
 
 void TSearches::GetAreaZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
                             const TSettings& settings) {
-  const std::uint16_t count = idx.BeginBlock(offset);
-  for (std::uint16_t k = 0; k < count; ++k) {
-    const std::uint16_t r = idx.NextRecordNumber();
-    zips.ReadRecord(r, data_.ZipRec);
-    const TCityRecord rec = data_.ReadCityAt(city, data_.ZipRec.CityOffset);
-    list_.Add(ZipAnswerLine(data_.ZipRec, data_.CityStateText(rec, settings), settings), r);
-  }
+  ListZipBlock(offset, idx, city, zips, settings, /*countySearch=*/false);
 }
 
 }  // namespace orvex

@@ -71,6 +71,9 @@ class TSearches {
   // and closes them; "No matching cities" when nothing was listed.
   using NextCityStep = bool (TSearches::*)(CityFile&, ZipFile&, std::string_view, const TSettings&);
   void ScanCitiesWithZips(std::string_view key, const TSettings& settings, NextCityStep next);
+  // Lists a COUNTY.IDX or AREA.IDX block of ZIP record numbers as answer lines.
+  void ListZipBlock(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
+                    const TSettings& settings, bool countySearch);
   void GetCountyZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
                      const TSettings& settings);
   void GetAreaZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,

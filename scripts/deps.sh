@@ -9,7 +9,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libatspi2.0-dev
   xvfb xauth xdotool x11-xkb-utils x11-utils dbus-x11 at-spi2-core
   poppler-utils fonts-liberation x11-apps
-  desktop-file-utils man-db libgtk-3-bin
+  desktop-file-utils man-db libgtk-3-bin openbox
+  libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland qt6-wayland-dev sway wtype
 )
 
 missing=()

@@ -1,5 +1,10 @@
 #include "settings/preferences_dialog.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+#include "data/errors.h"
+#include "settings/autostart.h"
 #include "settings/dialog_parts.h"
 
 namespace orvex {
@@ -10,7 +15,9 @@ TPreferences::TPreferences(const TDialogContext& ctx, TPreferenceEffects& effect
     : TConfigDialog(ctx, ctx.PreferencesOpen, owner), effects_(effects) {
   setObjectName(QStringLiteral("Preferences"));
   setWindowTitle(QStringLiteral("Preferences"));
-  SetDesignClientSize(322, 303);
+  // The start-at-login switch adds a row to the "Other" group; everything
+  // above it keeps its place and the buttons move down by that row.
+  SetDesignClientSize(322, 322);
 
   QFrame* list = Group(this, 4, 4, 314, 82);
   Title(list, "Zip Code List Box", 4, 3, 306);
@@ -31,13 +38,14 @@ TPreferences::TPreferences(const TDialogContext& ctx, TPreferenceEffects& effect
   OnTop = Radio(how, "&Always On Top", "OnTop", 84, 24, 114);
   SysTray = Radio(how, "&In System Tray", "SysTray", 200, 24, 112);
 
-  QFrame* other = Group(this, 4, 230, 314, 44);
+  QFrame* other = Group(this, 4, 230, 314, 63);
   Title(other, "Other", 4, 3, 306);
   UseMouse = Check(other, "Allow ALT+Right Mouse Click to &Display Program", "UseMouse", 4, 22, 308);
+  StartAtLogin = Check(other, "&Start Orvex 2000 when I log in", "StartAtLogin", 4, 41, 308);
 
-  OkButton = Button(this, "&Ok", "OkButton", 40, 278);
-  CancelButton = Button(this, "&Cancel", "CancelButton", 124, 278);
-  HelpButton = Button(this, "&Help", "HelpButton", 208, 278);
+  OkButton = Button(this, "&Ok", "OkButton", 40, 297);
+  CancelButton = Button(this, "&Cancel", "CancelButton", 124, 297);
+  HelpButton = Button(this, "&Help", "HelpButton", 208, 297);
   OkButton->setDefault(true);
 
   connect(OkButton, &QPushButton::clicked, this, &TPreferences::OkButtonClick);
@@ -55,12 +63,25 @@ void TPreferences::FormShow() {
   CapCounties->setChecked(c.CountiesInCaps);
   CapStates->setChecked(c.StatesInCaps);
   UseMouse->setChecked(c.UseMouse);
+  // The entry's presence is the setting, so one removed by hand shows unticked.
+  StartAtLogin->setChecked(AutostartEnabled());
   SysTray->setChecked(c.ShowMethod == 1);
   OnTop->setChecked(c.ShowMethod == 2);
   Normal->setChecked(c.ShowMethod == 3);
 }
 
 void TPreferences::OkButtonClick() {
+  // The entry first: when it cannot be written or removed the user is told
+  // and nothing else changes, with the dialog still open.
+  if (StartAtLogin->isChecked() != AutostartEnabled()) {
+    try {
+      SetAutostart(StartAtLogin->isChecked(),
+                   QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    } catch (const IoError& e) {
+      Box(e.systemText(), "Orvex 2000");
+      return;
+    }
+  }
   TPreferenceChoices c;
   c.ShowCounty = ShowCounty->isChecked();
   c.ShowAreaCode = ShowArea->isChecked();

@@ -1,7 +1,8 @@
 #pragma once
 // TPreferences: the display switches, the capital-letter switches, the way
 // the main window lives and the mouse hook. OK stores them and applies the
-// changes that take effect at once; Cancel changes nothing.
+// changes that take effect at once; Cancel changes nothing. The start-at-login
+// switch writes or removes the autostart entry.
 #include "settings/config_dialog.h"
 #include "settings/preferences_model.h"
 
@@ -21,6 +22,7 @@ class TPreferences : public TConfigDialog {
   QCheckBox *CapCities, *CapCounties, *CapStates;
   QRadioButton *Normal, *OnTop, *SysTray;
   QCheckBox* UseMouse;
+  QCheckBox* StartAtLogin;  // an XDG autostart entry, not a settings field
   QPushButton *OkButton, *CancelButton, *HelpButton;
 
   void OkButtonClick();

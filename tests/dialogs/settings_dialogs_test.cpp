@@ -1,11 +1,17 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/recording_effects.h"
+#include "settings/autostart.h"
 #include "settings/preferences_dialog.h"
+#include "support/scoped_env.h"
 #include "settings/time_zone_dialog.h"
 
 namespace orvex {
@@ -26,8 +32,8 @@ TEST_F(SettingsDialogs, PreferencesShowTheSettingsAndOkStoresAndApplies) {
   d.show();
   EXPECT_TRUE(preferencesOpen);
   EXPECT_EQ(d.windowTitle(), "Preferences");
-  EXPECT_EQ(d.size(), QSize(403, 379));  // 322 x 303 at 125 percent, rounded
-  EXPECT_EQ(d.pos(), QPoint(198, 110));
+  EXPECT_EQ(d.size(), QSize(403, 403));  // 322 x 322 at 125 percent, rounded
+  EXPECT_EQ(d.pos(), QPoint(198, 98));
   EXPECT_TRUE(d.ShowCounty->isChecked());
   EXPECT_TRUE(d.ShowArea->isChecked());
   EXPECT_FALSE(d.ShowTimeZone->isChecked());
@@ -66,6 +72,72 @@ TEST_F(SettingsDialogs, PreferencesCancelChangesNothingAndHelpOpensItsTopic) {
   EXPECT_TRUE(effects.calls.empty());
   ASSERT_EQ(recording.help.calls.size(), 1u);
   EXPECT_EQ(recording.help.calls[0].keyword, "Preferences");
+}
+
+class StartAtLogin : public SettingsDialogs {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvex-autostart-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    xdg_.emplace("XDG_CONFIG_HOME", dir_.c_str());
+  }
+  void TearDown() override {
+    xdg_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // Opens the dialog, sets the switch, and presses OK or Cancel.
+  void Run(bool tick, bool ok) {
+    TPreferences d(ctx, effects, nullptr);
+    d.show();
+    EXPECT_EQ(d.StartAtLogin->isChecked(), AutostartEnabled());
+    d.StartAtLogin->setChecked(tick);
+    (ok ? d.OkButton : d.CancelButton)->click();
+  }
+  std::string dir_;
+  std::optional<testing::ScopedEnv> xdg_;
+};
+
+TEST_F(StartAtLogin, OkWritesOrRemovesTheEntryAndCancelLeavesIt) {
+  const std::string entry = dir_ + "/autostart/orvex.desktop";
+  Run(true, false);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  Run(true, true);
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  EXPECT_EQ(AutostartEntryText(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()),
+            [&] {
+              std::ifstream in(entry);
+              return std::string(std::istreambuf_iterator<char>(in), {});
+            }());
+  Run(false, false);
+  EXPECT_TRUE(std::filesystem::exists(entry));
+  Run(false, true);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_TRUE(recording.boxes.shown.empty());
+  // The switch shows the file, not a remembered choice: ticked again by hand.
+  SetAutostart(true, "/opt/orvex/orvex");
+  TPreferences d(ctx, effects, nullptr);
+  d.show();
+  EXPECT_TRUE(d.StartAtLogin->isChecked());
+  EXPECT_EQ(d.StartAtLogin->text(), "&Start Orvex 2000 when I log in");
+  d.CancelButton->click();
+}
+
+TEST_F(StartAtLogin, AFailedWriteSaysSoAndChangesNothingElse) {
+  std::ofstream(dir_ + "/autostart") << "a file where the folder belongs";
+  const TSettings before = settings;
+  TPreferences d(ctx, effects, nullptr);
+  d.show();
+  d.StartAtLogin->setChecked(true);
+  d.ShowTimeZone->setChecked(!settings.ShowTimeZone);
+  d.OkButton->click();
+  ASSERT_EQ(recording.boxes.shown.size(), 1u);
+  EXPECT_EQ(recording.boxes.shown[0].caption, "Orvex 2000");
+  EXPECT_NE(recording.boxes.shown[0].text.find(dir_ + "/autostart/orvex.desktop"), std::string::npos);
+  EXPECT_TRUE(d.isVisible());  // still open, to untick or cancel
+  EXPECT_TRUE(settings == before);
+  EXPECT_TRUE(effects.calls.empty());
+  d.CancelButton->click();
 }
 
 TEST_F(SettingsDialogs, TimeZoneShowsTheZoneListAndOkStoresTheChoice) {

@@ -157,6 +157,9 @@ struct DamageCase {
   std::string_view message;
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
+
 class SetTheZipDamage : public SetTheZipTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(SetTheZipDamage, IsFatal) {

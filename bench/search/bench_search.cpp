@@ -19,7 +19,7 @@
 
 #include "data/postal_data.h"
 #include "data/postal_text.h"
-#include "mainwin/numtext.h"
+#include "base/numtext.h"
 #include "search/searches.h"
 #include "support/datadir_builder.h"
 

@@ -85,7 +85,7 @@ AreaAnxillaryFile PostalData::OpenAreaAnxillaryFile() {
   return AreaAnxillaryFile(OpenData("AREA2.DAT", msg::AreaAnxNotFound));
 }
 
-bool PostalData::SetTheZip(std::string_view zip, const TSettings& settings) {
+bool PostalData::SetTheZip(std::string_view zip, TNameCaps settings) {
   if (!IsFiveDigitZip(zip)) return false;
   std::uint32_t v = 0;
   for (char c : zip) v = v * 10 + static_cast<std::uint32_t>(c - '0');
@@ -120,18 +120,18 @@ TCityRecord PostalData::ReadCityAt(CityFile& city, std::uint32_t offset) const {
 }
 
 std::string PostalData::GetCityState(CityFile& city, std::uint32_t offset,
-                                     const TSettings& settings) const {
+                                     TNameCaps settings) const {
   return CityStateText(ReadCityAt(city, offset), settings);
 }
 
-std::string PostalData::CityStateText(const TCityRecord& city, const TSettings& settings) const {
+std::string PostalData::CityStateText(const TCityRecord& city, TNameCaps settings) const {
   std::string text = settings.CitiesInCaps ? UpperCaseAscii(city.Name) : city.Name;
   text += ", ";
   text += StateAbbreviation(city.StateCode);
   return text;
 }
 
-std::string PostalData::GetState(std::string_view abbreviation, const TSettings& settings) {
+std::string PostalData::GetState(std::string_view abbreviation, TNameCaps settings) {
   std::string name = CutTo(LongStateName(abbreviation), TZipInfo::LongStateCapacity);
   return settings.StatesInCaps ? UpperCaseAscii(name) : name;
 }
@@ -157,7 +157,7 @@ std::vector<std::string> PostalData::DistinctAbbreviations() const {
   return out;
 }
 
-std::string PostalData::CountyName(std::uint16_t countyNumber, const TSettings& settings) const {
+std::string PostalData::CountyName(std::uint16_t countyNumber, TNameCaps settings) const {
   if (countyNumber >= CountyList.size()) return std::string();
   const std::string_view name = CountyList[countyNumber].Name();
   return settings.CountiesInCaps ? UpperCaseAscii(name) : std::string(name);

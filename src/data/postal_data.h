@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "data/name_caps.h"
 #include "data/readers.h"
 #include "data/records.h"
 #include "data/zipinfo.h"
-#include "settings/settings.h"
 
 namespace orvex {
 
@@ -55,19 +55,19 @@ class PostalData {
   // Fills ZipInfo from a five-digit ZIP text; false (ZipInfo untouched) when
   // the text is not five digits or the ZIP code is not in the data. A prefix
   // with no ZIP codes opens no file.
-  bool SetTheZip(std::string_view zip, const TSettings& settings);
+  bool SetTheZip(std::string_view zip, TNameCaps settings);
 
   // The city-state text of the city record at offset of the open CITY.DAT
   // ("Seek in City File failed." when the offset lies beyond the file).
-  std::string GetCityState(CityFile& city, std::uint32_t offset, const TSettings& settings) const;
+  std::string GetCityState(CityFile& city, std::uint32_t offset, TNameCaps settings) const;
   // Reads the city record at offset, with the same failures.
   TCityRecord ReadCityAt(CityFile& city, std::uint32_t offset) const;
   // Name (capitals when CitiesInCaps) + ", " + the abbreviation as stored.
-  std::string CityStateText(const TCityRecord& city, const TSettings& settings) const;
+  std::string CityStateText(const TCityRecord& city, TNameCaps settings) const;
 
   // The long name of an abbreviation, at most 25 characters; capitals (a-z
   // only) when StatesInCaps is true.
-  static std::string GetState(std::string_view abbreviation, const TSettings& settings);
+  static std::string GetState(std::string_view abbreviation, TNameCaps settings);
 
   // Characters 1-2 of the StateList line at code ("" beyond the list).
   std::string StateAbbreviation(std::size_t code) const;
@@ -77,7 +77,7 @@ class PostalData {
   std::vector<std::string> DistinctAbbreviations() const;
   // The county name for a ZIP record's CountyNumber (capitals when
   // CountiesInCaps); empty when the number lies beyond CountyList.
-  std::string CountyName(std::uint16_t countyNumber, const TSettings& settings) const;
+  std::string CountyName(std::uint16_t countyNumber, TNameCaps settings) const;
 
   // Scans CITY.IDX (opened and closed here) for the first record whose
   // two-letter beginning equals key (two characters) or, for a one-character

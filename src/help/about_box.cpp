@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "mainwin/layout.h"
-#include "mainwin/qt_layout.h"
+#include "gui/dialog_scale.h"
+#include "gui/qt_scaling.h"
 
 namespace orvex {
 

@@ -120,8 +120,4 @@ bool PlacementReachable(int left, int top, int width, int screenWidth, int scree
   return l <= screenWidth - grip && l + w >= grip && t >= -10 && t <= screenHeight - grip;
 }
 
-int DialogScalePercent(double scale) {
-  return static_cast<int>(std::trunc(static_cast<long double>(scale) * 100.0L));
-}
-
 }  // namespace orvex

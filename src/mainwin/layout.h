@@ -121,8 +121,4 @@ void ScaleDims(TLayoutForm& form, const TDesignRecord& record, double scale);
 // file) puts the window at 0, 0 instead.
 bool PlacementReachable(int left, int top, int width, int screenWidth, int screenHeight);
 
-// Dialogs scale by Trunc(scale x 100) percent and centre on the screen.
-int DialogScalePercent(double scale);
-inline int CentredOrigin(int screenExtent, int extent) { return (screenExtent - extent) / 2; }
-
 }  // namespace orvex

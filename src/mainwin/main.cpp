@@ -5,6 +5,7 @@
 
 #include "data/postal_data.h"
 #include "mainwin/program.h"
+#include "paste/hotkey_table.h"
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
     icon.addFile(QStringLiteral(":/orvex/orvex-%1.png").arg(size));
   QApplication::setWindowIcon(icon);
-  orvex::platform::QtPlatform desktop;
+  const auto hotKeys = orvex::HookKeysOfSlots();
+  orvex::platform::QtPlatform desktop(hotKeys);
   return orvex::RunProgram(app, desktop.platform(), orvex::ExecutableDir().string(),
                            [&desktop](QWidget* mainWindow) { desktop.setMainWindow(mainWindow); });
 }

@@ -35,7 +35,7 @@
 #include "settings/settings_file.h"
 #include "settings/time_zone.h"
 #include "print/printing.h"
-#include "settings/config_menu.h"
+#include "mainwin/config_menu.h"
 
 #ifndef ORVEX_HOME_PAGE
 #define ORVEX_HOME_PAGE ""

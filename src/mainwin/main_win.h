@@ -13,7 +13,7 @@
 
 #include "data/zipinfo.h"
 #include "mainwin/layout.h"
-#include "mainwin/qt_layout.h"
+#include "mainwin/qt_layout_form.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 

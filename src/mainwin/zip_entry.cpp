@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
-#include "mainwin/layout.h"
-#include "mainwin/qt_layout.h"
+#include "gui/dialog_scale.h"
+#include "gui/qt_scaling.h"
 #include "mainwin/search_panel.h"
 
 namespace orvex {

@@ -100,6 +100,19 @@ constexpr std::array<std::string_view, HotKeySlotCount> NamesOf(
 // Constant-initialised, so other files may use the names during their own start-up.
 constexpr std::array<std::string_view, HotKeySlotCount> HotKeyNames = NamesOf(HotKeyCombinations);
 
+std::array<platform::HookKey, HotKeySlotCount> HookKeysOfSlots() {
+  std::array<platform::HookKey, HotKeySlotCount> keys{};
+  for (int i = 0; i < HotKeySlotCount; ++i) {
+    const THotKeyCombination& c = HotKeyCombinations[i];
+    std::uint8_t mods = 0;
+    if (c.Modifiers & HotKeyCtrl) mods |= platform::ModifierCtrl;
+    if (c.Modifiers & HotKeyShift) mods |= platform::ModifierShift;
+    if (c.Modifiers & HotKeyAlt) mods |= platform::ModifierAlt;
+    keys[i] = {c.Name, mods, c.KeySym};
+  }
+  return keys;
+}
+
 std::array<std::uint8_t, HotKeySlotCount> HotKeysInUse(const TSettings& settings) {
   std::array<std::uint8_t, HotKeySlotCount> bytes{};
   for (int i = 0; i < HotKeySlotCount; ++i) bytes[i] = settings.HotKeyInUse[i] ? 1 : 0;

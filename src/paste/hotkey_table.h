@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hook_keys.h"
 #include "settings/settings.h"
 
 namespace orvex {
@@ -26,6 +27,9 @@ struct THotKeyCombination {
 // 78-81 the keypad's / * - +.
 extern const std::array<THotKeyCombination, HotKeySlotCount> HotKeyCombinations;
 extern const std::array<std::string_view, HotKeySlotCount> HotKeyNames;
+
+// The slots' combinations in the hook library's terms, slot by slot.
+std::array<platform::HookKey, HotKeySlotCount> HookKeysOfSlots();
 
 // Byte i is 1 when slot i is in use and 0 otherwise.
 std::array<std::uint8_t, HotKeySlotCount> HotKeysInUse(const TSettings& settings);

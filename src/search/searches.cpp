@@ -5,7 +5,7 @@
 #include "data/errors.h"
 #include "data/messages.h"
 #include "data/postal_text.h"
-#include "mainwin/numtext.h"
+#include "base/numtext.h"
 
 namespace orvex {
 

@@ -2,8 +2,8 @@
 
 #include <QShowEvent>
 
-#include "mainwin/layout.h"
-#include "mainwin/qt_layout.h"
+#include "gui/dialog_scale.h"
+#include "gui/qt_scaling.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #include "settings/dialog_parts.h"
 
-#include "mainwin/qt_layout.h"
+#include "gui/qt_scaling.h"
 
 namespace orvex::parts {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/name_caps.h"
+
 namespace orvex {
 
 constexpr int HotKeySlotCount = 82;
@@ -57,6 +59,8 @@ struct TSettings {
   std::int32_t ShowMethod = 3;  // 1 tray, 2 always on top, 3 normal window
 
   bool operator==(const TSettings&) const = default;
+  // The capitals switches, as the data readers take them.
+  operator TNameCaps() const { return {CitiesInCaps, CountiesInCaps, StatesInCaps}; }
 
  private:
   static std::array<std::uint16_t, HotKeySlotCount> filled(std::uint16_t v) {

@@ -128,6 +128,9 @@ struct FatalCase {
   std::vector<std::string> opened;
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.label; }
+
 const std::vector<std::string> kAllFour = {"STATE.DAT", "COUNTY.DAT", "ZIPCODE.IDX", "AREA.DAT"};
 
 class LoadFatal : public ::testing::TestWithParam<FatalCase> {};

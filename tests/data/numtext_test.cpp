@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mainwin/numtext.h"
+#include "base/numtext.h"
 
 namespace orvex {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "data/postal_data.h"
 #include "data/postal_text.h"
+#include "settings/settings.h"
 
 namespace orvex {
 namespace {

@@ -5,6 +5,7 @@
 #include "data/errors.h"
 #include "data/messages.h"
 #include "data/postal_data.h"
+#include "settings/settings.h"
 #include "support/datadir_builder.h"
 
 namespace orvex {

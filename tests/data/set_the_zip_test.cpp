@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/messages.h"
 #include "data/postal_data.h"
+#include "settings/settings.h"
 #include "support/datadir_builder.h"
 
 namespace orvex {
@@ -156,6 +157,9 @@ struct DamageCase {
   void (*damage)(DataDirBuilder&, int ut);
   std::string_view message;
 };
+
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
 
 class SetTheZipDamage : public SetTheZipTest, public ::testing::WithParamInterface<DamageCase> {};
 

@@ -3,6 +3,7 @@
 
 #include "data/postal_data.h"
 #include "mkdata.h"
+#include "settings/settings.h"
 
 namespace orvex {
 namespace {

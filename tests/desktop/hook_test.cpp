@@ -9,6 +9,7 @@
 #include "desktop/desktop_support.h"
 #include "desktop/x11_probe.h"
 #include "hook/orvhook.h"
+#include "paste/hotkey_table.h"
 #include "platform/qt/x11_hooks.h"
 #include "platform/test/recording_platform.h"
 #include "platform/x11/xtest_key_sender.h"
@@ -54,7 +55,7 @@ class Hooks : public ::testing::Test {
     hooks.setKeys(inUse);
   }
   test::RecordingMessageBoxes boxes;
-  X11HookLibrary hooks{boxes};
+  X11HookLibrary hooks{boxes, HookKeysOfSlots()};
   Listener listener;
   Target target;
 };

@@ -142,6 +142,9 @@ struct PressCase {
   std::string zipSearch = "-";           // the main window's ZIP search; "-": not shown
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
 class SourceDestTable : public HotKeyEngineTest, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(SourceDestTable, OnePress) {
@@ -324,6 +327,16 @@ struct KeyInCase {
   std::vector<std::string> windowLog;
 };
 
+// The show method's name in case names: 1 tray, 2 always on top, 3 normal window.
+std::string ShowMethodName(std::int32_t showMethod) {
+  return showMethod == 1 ? "TrayMode" : showMethod == 2 ? "OnTop" : "Normal";
+}
+
+std::string CaseName(const KeyInCase& c) {
+  return ShowMethodName(c.showMethod) + (c.keyedIn ? "KeyedIn" : "Cancelled");
+}
+void PrintTo(const KeyInCase& c, std::ostream* os) { *os << CaseName(c); }
+
 class KeyInTable : public HotKeyEngineTest, public ::testing::WithParamInterface<KeyInCase> {};
 
 TEST_P(KeyInTable, WindowsAndFocus) {
@@ -350,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyInCase{3, std::nullopt, {"Hide", "ZipEntry", "ShowBehind"}},
         KeyInCase{1, "84101", {"ZipEntry", "SetTheZip 84101", "Wait"}},
         KeyInCase{1, std::nullopt, {"ZipEntry", "Hide"}},
-        KeyInCase{2, "84101", {"ZipEntry", "SetTheZip 84101", "Wait"}}));
+        KeyInCase{2, "84101", {"ZipEntry", "SetTheZip 84101", "Wait"}}),
+    [](const auto& info) { return CaseName(info.param); });
 
 TEST_F(HotKeyEngineTest, KeyInWithoutReportedFieldReturnsFocusToTheWindowFocusedBefore) {
   UseSlot(10, 3, 1, "[ZIP]");
@@ -391,6 +405,11 @@ struct DeactivateCase {
   std::vector<std::string> windowLog;
 };
 
+std::string CaseName(const DeactivateCase& c) {
+  return ShowMethodName(c.showMethod) + (c.keepShownOnce ? "KeptShownOnce" : "") + (c.trayAvailable ? "" : "NoTray");
+}
+void PrintTo(const DeactivateCase& c, std::ostream* os) { *os << CaseName(c); }
+
 class DeactivateTable : public HotKeyEngineTest,
                         public ::testing::WithParamInterface<DeactivateCase> {};
 
@@ -414,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // No tray to come back from: minimised rather than lost.
                       DeactivateCase{1, false, false, {"CloseDialogs", "Minimize"}},
                       DeactivateCase{2, false, true, {}}, DeactivateCase{3, true, true, {}},
-                      DeactivateCase{3, false, false, {}}));
+                      DeactivateCase{3, false, false, {}}),
+    [](const auto& info) { return CaseName(info.param); });
 
 TEST_F(HotKeyEngineTest, MinimiseInTrayModeHides) {
   settings.ShowMethod = ShowInTray;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gui/dialog_scale.h"
 #include "mainwin/layout.h"
 
 namespace orvex {

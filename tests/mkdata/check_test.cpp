@@ -60,6 +60,9 @@ struct Damage {
   std::string expected;  // one of the problems reported
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.what; }
+
 class CheckFinds : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(CheckFinds, TheProblemAndWhereItIs) {

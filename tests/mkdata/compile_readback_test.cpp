@@ -7,6 +7,7 @@
 
 #include "data/postal_data.h"
 #include "mkdata.h"
+#include "settings/settings.h"
 #include "support/datadir_builder.h"
 
 namespace orvex {

@@ -30,6 +30,9 @@ struct Refusal {
   std::string message;
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refusals, NameFileAndLine) { EXPECT_EQ(RefusalOf(GetParam().csv), GetParam().message); }

@@ -26,6 +26,9 @@ struct Case {
   std::string keys;     // expected in keystroke mode
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const std::string Return = "\xFB", Right = "\xFC", Del = "\xFD", Left = "\xFE", BackTab = "\xFF";
 
 class Expansion : public ::testing::TestWithParam<Case> {};

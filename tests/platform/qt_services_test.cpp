@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "paste/hotkey_table.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_services.h"
 #include "platform/task_icon.h"
@@ -132,7 +133,7 @@ TEST(QtClipboard, CarriesEightBitText) {
 }
 
 TEST(QtPlatform, WithoutAnXDisplayTheX11ServicesFailCleanly) {
-  QtPlatform real;
+  QtPlatform real{HookKeysOfSlots()};
   Platform p = real.platform();
   struct : HookListener {
     void showProgramMessage() override {}

@@ -15,6 +15,9 @@ struct ReadCase {
   std::optional<std::string> value;
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class IniRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniRead, FindsValueAsProfileFunctionsDo) {

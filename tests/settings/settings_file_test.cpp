@@ -95,6 +95,9 @@ struct LoadCase {
   std::function<void(const TSettings&)> check;
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsLoad : public SettingsFile, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(SettingsLoad, ReadsTheFileLikeTheOriginal) { GetParam().check(LoadText(GetParam().text)); }

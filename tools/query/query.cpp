@@ -6,7 +6,7 @@
 #include "data/errors.h"
 #include "data/postal_data.h"
 #include "data/postal_text.h"
-#include "mainwin/numtext.h"
+#include "base/numtext.h"
 #include "paste/format_language.h"
 #include "search/searches.h"
 #include "settings/settings_file.h"

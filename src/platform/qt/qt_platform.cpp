@@ -16,7 +16,7 @@ namespace {
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 }  // namespace
 
-QtPlatform::QtPlatform()
+QtPlatform::QtPlatform(std::span<const HookKey> hotKeys)
     : boxes_(std::make_unique<QtMessageBoxes>()),
       // Only on an X11 session: with the offscreen platform a $DISPLAY left in
       // the environment must not make us type into a real desktop.
@@ -29,7 +29,7 @@ QtPlatform::QtPlatform()
       tray_(std::make_unique<QtTray>()) {
   controlText_ = std::make_unique<AtspiControlText>(focus_->available() ? focus_.get() : nullptr);
   if (focus_->available()) boxes_->setFocusControl(focus_.get());
-  hooks_ = std::make_unique<X11HookLibrary>(*boxes_);
+  hooks_ = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
   help_ = std::make_unique<QtHelp>(*boxes_);
   keys_->afterKey = [] { QCoreApplication::processEvents(); };
   keys_->wait = [](int ms) {

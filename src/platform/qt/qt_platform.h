@@ -4,7 +4,9 @@
 // Platform. Where there is no X display (Wayland, offscreen) the X11 services
 // report failure rather than pretend: initKey answers 0, typing fails.
 #include <memory>
+#include <span>
 
+#include "platform/hook_keys.h"
 #include "platform/platform.h"
 
 class QWidget;
@@ -25,7 +27,8 @@ class QtTray;
 
 class QtPlatform {
  public:
-  QtPlatform();
+  // hotKeys: the hot key slots' combinations, in slot order.
+  explicit QtPlatform(std::span<const HookKey> hotKeys);
   ~QtPlatform();
   QtPlatform(const QtPlatform&) = delete;
   QtPlatform& operator=(const QtPlatform&) = delete;

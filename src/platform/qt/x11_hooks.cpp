@@ -2,15 +2,17 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QGuiApplication>
 #include <QMetaObject>
 
 #include "hook/orvhook.h"
-#include "paste/hotkey_table.h"
 
 namespace orvex::platform {
 
-X11HookLibrary::X11HookLibrary(MessageBoxes& boxes, QObject* parent)
+X11HookLibrary::X11HookLibrary(MessageBoxes& boxes, std::span<const HookKey> keyList, QObject* parent)
     : QObject(parent), boxes_(boxes) {
   pollTimer_.setSingleShot(true);
   connect(&pollTimer_, &QTimer::timeout, this, [this] { schedulePoll(); });
@@ -23,18 +25,19 @@ X11HookLibrary::X11HookLibrary(MessageBoxes& boxes, QObject* parent)
   }
   if (!attached_) return;
 
-  std::array<OrvHookKey, HotKeySlotCount> keys{};
-  std::array<std::string, HotKeySlotCount> names;  // copied by the library
-  for (int i = 0; i < HotKeySlotCount; ++i) {
-    const THotKeyCombination& c = HotKeyCombinations[i];
+  const std::size_t count = std::min<std::size_t>(keyList.size(), HookSlotCount);
+  std::array<OrvHookKey, HookSlotCount> keys{};
+  std::array<std::string, HookSlotCount> names;  // copied by the library
+  for (std::size_t i = 0; i < count; ++i) {
+    const HookKey& c = keyList[i];
     unsigned mods = 0;
-    if (c.Modifiers & HotKeyCtrl) mods |= ORVHOOK_MOD_CTRL;
-    if (c.Modifiers & HotKeyShift) mods |= ORVHOOK_MOD_SHIFT;
-    if (c.Modifiers & HotKeyAlt) mods |= ORVHOOK_MOD_ALT;
-    names[i] = std::string(c.Name);
-    keys[i] = OrvHookKey{mods, c.KeySym, names[i].c_str()};
+    if (c.modifiers & ModifierCtrl) mods |= ORVHOOK_MOD_CTRL;
+    if (c.modifiers & ModifierShift) mods |= ORVHOOK_MOD_SHIFT;
+    if (c.modifiers & ModifierAlt) mods |= ORVHOOK_MOD_ALT;
+    names[i] = std::string(c.name);
+    keys[i] = OrvHookKey{mods, c.keySym, names[i].c_str()};
   }
-  OrvHookDefineKeys(keys.data(), HotKeySlotCount);
+  OrvHookDefineKeys(keys.data(), static_cast<int>(count));
   OrvHookOnGrabFailed(&X11HookLibrary::grabFailed, this);
   qGuiApp->installNativeEventFilter(this);
 }

@@ -5,8 +5,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QTimer>
+#include <span>
 
 #include "platform/hook.h"
+#include "platform/hook_keys.h"
 #include "platform/message_boxes.h"
 
 namespace orvex::platform {
@@ -14,8 +16,9 @@ namespace orvex::platform {
 class X11HookLibrary : public QObject, public HookLibrary, private QAbstractNativeEventFilter {
   Q_OBJECT
  public:
-  // boxes: where a hot key that another program holds is reported.
-  explicit X11HookLibrary(MessageBoxes& boxes, QObject* parent = nullptr);
+  // boxes: where a hot key that another program holds is reported; keys: the
+  // combination of each slot, in slot order.
+  X11HookLibrary(MessageBoxes& boxes, std::span<const HookKey> keys, QObject* parent = nullptr);
   ~X11HookLibrary() override;
 
   // Whether an X display is there to hook (not on Wayland or offscreen).

@@ -1,4 +1,4 @@
-#include "paste/hotkey_dialogs.h"
+#include "mainwin/hotkey_dialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "settings/config_menu.h"
+#include "mainwin/config_menu.h"
 
 #include <QListWidget>
 
 #include "formats/modify_formats_dialog.h"
+#include "mainwin/hotkey_dialogs.h"
 #include "mainwin/main_win.h"
 #include "mainwin/main_win_hotkeys.h"
-#include "paste/hotkey_dialogs.h"
 #include "print/copy_or_print_dialog.h"
 #include "settings/preferences_dialog.h"
 #include "settings/settings_file.h"

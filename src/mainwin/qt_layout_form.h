@@ -1,21 +1,14 @@
 #pragma once
-// Qt side of the layout arithmetic: fonts kept in points at 96 dots per inch
-// (so that a size renders the same pixels on every screen), the window's
-// components seen as a TLayoutForm, and the scaling and centring of dialogs.
+// The main window's components seen as a TLayoutForm, for SaveDims and
+// ScaleDims.
 #include <QWidget>
 #include <memory>
 #include <vector>
 
+#include "gui/qt_scaling.h"
 #include "mainwin/layout.h"
 
 namespace orvex {
-
-// Pixel height of a font of this many points at 96 dots per inch.
-int PointsToPixels(int points);
-// Sets an Arial font of this many points on w (bold when asked) and records
-// the point size for the design record.
-void SetArialFont(QWidget* w, int points, bool bold = false);
-int FontPoints(const QWidget* w);
 
 // The components of a window in component order, with their kinds.
 class TQtLayoutForm : public TLayoutForm {
@@ -35,9 +28,5 @@ class TQtLayoutForm : public TLayoutForm {
   QWidget* client_;
   std::vector<std::unique_ptr<TLayoutComponent>> parts_;
 };
-
-// Scales a dialog and every child widget (bounds and fonts) by percent, as
-// dialogs do when shown, then centres it on a screen of that size.
-void ScaleAndCentreDialog(QWidget* dialog, int percent, int screenWidth, int screenHeight);
 
 }  // namespace orvex

@@ -1,4 +1,4 @@
-#include "mainwin/numtext.h"
+#include "base/numtext.h"
 
 #include <cmath>
 #include <cstdio>

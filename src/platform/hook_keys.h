@@ -1,0 +1,22 @@
+#pragma once
+// Key combinations in the platform's own terms: modifier bits and an XKB
+// keysym (the key names X11 and Wayland keyboards share). The hot key table
+// above translates its slots into these for the hook library.
+#include <cstdint>
+#include <string_view>
+
+namespace orvex::platform {
+
+enum KeyModifier : std::uint8_t {
+  ModifierCtrl = 1,
+  ModifierShift = 2,
+  ModifierAlt = 4,
+};
+
+struct HookKey {
+  std::string_view name;   // shown when another program holds the combination
+  std::uint8_t modifiers;  // KeyModifier bits
+  std::uint32_t keySym;
+};
+
+}  // namespace orvex::platform

@@ -1,0 +1,1 @@
+// a folder the order does not name

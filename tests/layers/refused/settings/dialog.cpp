@@ -1,0 +1,3 @@
+#include "platform/x11/service.h"
+#include "platform/clipboard.h"
+#include "data/reader.h"

@@ -268,6 +268,11 @@ TEST_F(HotKeysOnDesktop, RepeatedPressesNeverCutAnExpansion) {
       if (holdShift) keyboard.up(XK_Shift_R, 20 + rng() % 100);
       keyboard.sync();
       ASSERT_TRUE(idle());
+      // The target may still be working through the keys it was sent; once
+      // it reports a Return pressed now, it has taken in all of them.
+      const int returns = target.returns();
+      keyboard.down(XK_Return).up(XK_Return).sync();
+      ASSERT_TRUE(waitUntil([&] { return target.returns() > returns; }, 15000));
       const int n = wholeExpansions(target.field(1), whole);
       EXPECT_GE(n, 1) << target.field(1).toStdString();
       if (n >= 0 && n <= 6) ++typed[n];

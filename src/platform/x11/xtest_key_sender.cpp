@@ -250,26 +250,6 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     XSync(d, False);
   };
 
-  // Whether the focus is still on the target. Its focus events tell of a
-  // change: the round trip of the key check has brought in every event sent
-  // before it, so the focus itself is asked only at the start and after one.
-  bool focusAsked = false;
-  if (target != 0) XSelectInput(d, target, FocusChangeMask);
-  auto focusOnTarget = [&] {
-    if (target == 0) return true;
-    bool changed = !focusAsked;
-    XEvent ev;
-    while (XCheckTypedWindowEvent(d, target, FocusOut, &ev) ||
-           XCheckTypedWindowEvent(d, target, FocusIn, &ev))
-      changed = true;
-    if (!changed) return true;
-    focusAsked = true;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus == target;
-  };
-
   XkbStateRec start{};  // the keyboard's state when the current run started
   TypeOutcome outcome = TypeOutcome::Typed;
   std::size_t i = 0;
@@ -285,13 +265,17 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     // The checks and the key are one step for the server: no other client's
     // request (a hot key pressed by automation, a focus change) comes between.
     XGrabServer(d);
-    const bool keysDown = anyKeyDown(d);
-    if (!focusOnTarget()) {
-      XUngrabServer(d);
-      outcome = TypeOutcome::FocusMoved;
-      break;
+    if (target != 0) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(d, &focus, &revert);
+      if (focus != target) {
+        XUngrabServer(d);
+        outcome = TypeOutcome::FocusMoved;
+        break;
+      }
     }
-    if (keysDown) {
+    if (anyKeyDown(d)) {
       XUngrabServer(d);
       endRun();
       if (!waitForKeysUp()) {
@@ -341,13 +325,6 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
   }
 
   endRun();
-  if (target != 0) {
-    XSelectInput(d, target, NoEventMask);
-    XSync(d, False);
-    XEvent ev;
-    while (XCheckWindowEvent(d, target, FocusChangeMask, &ev)) {
-    }
-  }
   XSync(d, False);
   if (!bound.empty()) {
     // The last bound character must reach its program before its key goes.

@@ -379,6 +379,8 @@ void OrvHookOnGrabFailed(OrvHookGrabFailedFn fn, void* context) {
 
 void OrvHookSetReleaseTimeout(int milliseconds) { hook().releaseTimeoutMs = milliseconds; }
 
+void OrvHookDiscardPending(void) { hook().pending = Pending{}; }
+
 int OrvHookFeedEvent(const void* xcbEvent) {
   Hook& h = hook();
   if (!h.conn || !xcbEvent) return 0;

@@ -75,6 +75,8 @@ ORVHOOK_API int OrvHookFeedEvent(const void* xcbEvent);
 ORVHOOK_API int OrvHookPoll(void);
 /* How long a hot key waits for the keys to be let go before it is dropped. */
 ORVHOOK_API void OrvHookSetReleaseTimeout(int milliseconds);
+/* Drops a press that waits for its keys to be let go. */
+ORVHOOK_API void OrvHookDiscardPending(void);
 
 #ifdef __cplusplus
 }

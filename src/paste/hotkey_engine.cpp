@@ -80,12 +80,15 @@ void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lPara
   if (HotKeyBusy) return;
   HotKeyBusy = true;
   // Whatever way the handling ends (a data error included), the next hot key
-  // must find the engine idle and the control's text released.
+  // must find the engine idle and the control's text released. Presses made
+  // meanwhile are lost, even those whose keys are let go only now: one would
+  // otherwise start a second expansion right behind this one.
   struct Idle {
     THotKeyEngine& e;
     ~Idle() {
       e.TargetText.clear();
       e.TargetText.shrink_to_fit();
+      e.P.hooks.discardPresses();
       e.HotKeyBusy = false;
     }
   } idle{*this};
@@ -204,6 +207,10 @@ void THotKeyEngine::IntoProgram() {
     case TypeOutcome::FocusMoved:
       Notice("Typing stopped because the keyboard focus left the window in which the hot key was "
              "pressed.");
+      break;
+    case TypeOutcome::KeysHeld:
+      Notice("Typing stopped because keys were held down on the keyboard for too long, so the "
+             "calling program may hold only part of the text.");
       break;
     case TypeOutcome::Failed:
       Error("Key strokes could not be sent to the calling program.");

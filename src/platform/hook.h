@@ -39,6 +39,9 @@ class HookLibrary {
   virtual void termMouse() = 0;
   // One byte per slot: 1 in use, 0 not.
   virtual void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) = 0;
+  // Forgets hot key presses seen but not delivered yet. A press made while
+  // one is being handled is lost, also when its keys are let go only after.
+  virtual void discardPresses() {}
 };
 
 }  // namespace orvex::platform

@@ -19,6 +19,7 @@ inline constexpr unsigned char KeyLiteralEscape = 0x10;
 enum class TypeOutcome {
   Typed,       // every key was sent
   FocusMoved,  // the focus left the target window; typing stopped there
+  KeysHeld,    // keys stayed held down past the time limit; typing stopped there
   Failed,      // no keyboard to type with (no display, no XTest)
 };
 
@@ -39,6 +40,11 @@ class KeySender {
   // decides, so that a Caps Lock changed in between does not invert the text.
   // target: the window that had the focus when the hot key was pressed; before
   // each key the focus is checked against it (0: no check).
+  // No key is sent while the user holds any key down (a held Ctrl would turn
+  // a character into a shortcut, a held digit would swallow the same digit):
+  // typing waits for every key to be let go and goes on where it stopped, up
+  // to a time limit (KeysHeld). Each run of keys between such waits ends with
+  // every key it pressed released and Caps Lock as the user had it.
   virtual TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) = 0;
 };
 

@@ -51,19 +51,29 @@ TEST(ControlText, AHugeFieldIsCutButItsLengthKept) {
   EXPECT_EQ(text->text.substr(30000, 5), "84101");
 }
 
-TEST(ControlText, FallsBackToThePrimarySelectionAndElseFails) {
+// A field that cannot be read over the bus: PRIMARY stands in only when the
+// calling program owns it. A selection left in another program would look up
+// a place that has nothing to do with the field.
+TEST(ControlText, PrimarySelectionCountsOnlyWhenTheCallingProgramOwnsIt) {
   X11Focus focus;
   AtspiControlText reader(&focus);
-  // A window that exposes no text: the root window of another "program".
-  const WindowId nobody = 0;
+  Target target("90210", /*accessible=*/false);
+  ASSERT_TRUE(target.ready());
   QClipboard* clip = QGuiApplication::clipboard();
-  clip->clear(QClipboard::Selection);
-  EXPECT_FALSE(reader.read(nobody).has_value());
-  clip->setText(QStringLiteral("ZIP 90210"), QClipboard::Selection);
-  ASSERT_TRUE(waitFor([&] { return clip->text(QClipboard::Selection) == "ZIP 90210"; }));
-  auto text = reader.read(nobody);
+
+  // Selected earlier elsewhere (this process stands in for the other program).
+  clip->setText(QStringLiteral("10001"), QClipboard::Selection);
+  ASSERT_TRUE(waitFor([&] { return clip->ownsSelection(); }));
+  EXPECT_FALSE(reader.read(target.window()).has_value());
+
+  // Selected in the calling program.
+  ASSERT_TRUE(target.ownPrimary(QStringLiteral("ZIP 90210")));
+  ASSERT_TRUE(waitFor([&] { return !clip->ownsSelection(); }));
+  auto text = reader.read(target.window());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text, "ZIP 90210");
+  // Without a calling window there is nobody to compare the owner with.
+  EXPECT_FALSE(reader.read(0).has_value());
 }
 
 }  // namespace

@@ -32,9 +32,12 @@ inline bool run(const QString& program, const QStringList& args) {
 // The two-field window of tests/desktop/target, started and followed.
 class Target {
  public:
-  explicit Target(const QString& initialText = {}) {
+  // accessible false: the window stays off the accessibility bus, so that its
+  // field cannot be read there.
+  explicit Target(const QString& initialText = {}, bool accessible = true) {
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     QStringList args;
+    if (!accessible) args << QStringLiteral("--inaccessible");
     if (!initialText.isEmpty()) args << initialText;
     process_.start(QStringLiteral(ORVEX_TARGET_EXE), args);
   }
@@ -58,6 +61,18 @@ class Target {
     process_.write("clear\n");
     return waitFor([this] { return one_.isEmpty() && two_.isEmpty(); });
   }
+  // Puts text into field 1 and waits until the window says so.
+  bool set(const QString& text) {
+    one_ = QStringLiteral("?");
+    process_.write("set " + text.toUtf8() + "\n");
+    return waitFor([&] { return one_ == text; });
+  }
+  // Makes the target program own the PRIMARY selection, holding text.
+  bool ownPrimary(const QString& text) {
+    primary_ = false;
+    process_.write("primary " + text.toUtf8() + "\n");
+    return waitFor([this] { return primary_; });
+  }
 
  private:
   void readLines() {
@@ -67,12 +82,14 @@ class Target {
       else if (line.startsWith(QLatin1String("1:"))) one_ = line.mid(2);
       else if (line.startsWith(QLatin1String("2:"))) two_ = line.mid(2);
       else if (line.startsWith(QLatin1String("return"))) ++returns_;
+      else if (line == QLatin1String("primary")) primary_ = true;
     }
   }
   QProcess process_;
   unsigned long window_ = 0;
   QString one_, two_;
   int returns_ = 0;
+  bool primary_ = false;
 };
 
 }  // namespace orvex::desktop

@@ -92,6 +92,29 @@ TEST_F(Hooks, KeysHeldTooLongDropThePress) {
   EXPECT_EQ(listener.hotKeys.size(), 1u);  // only the second press
 }
 
+TEST_F(Hooks, DiscardedPressesAreNeverDelivered) {
+  // While a hot key is handled, presses are lost: one whose keys are still
+  // down, and one already on its way to the listener.
+  use({CtrlShiftA, CtrlShiftZ});
+  ASSERT_EQ(hooks.initKey(&listener), 1);
+  ASSERT_TRUE(run("xdotool", {"keydown", "ctrl+shift+z"}));
+  ASSERT_TRUE(waitFor([] { return OrvHookPoll() >= 0; }));
+  hooks.discardPresses();
+  ASSERT_TRUE(run("xdotool", {"keyup", "z", "shift", "ctrl"}));
+
+  ASSERT_TRUE(run("xdotool", {"keydown", "ctrl+shift+z"}));
+  ASSERT_TRUE(waitFor([] { return OrvHookPoll() >= 0; }));
+  ASSERT_TRUE(run("xdotool", {"keyup", "z", "shift", "ctrl"}));
+  ASSERT_EQ(OrvHookPoll(), -1);  // the keys are up: the message is sent
+  hooks.discardPresses();
+
+  // Messages keep their order: once this one is in, the others would be too.
+  ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+a"}));
+  ASSERT_TRUE(waitFor([&] { return !listener.hotKeys.empty(); }));
+  ASSERT_EQ(listener.hotKeys.size(), 1u);
+  EXPECT_EQ(listener.hotKeys[0].wParam, std::uint32_t(CtrlShiftA));
+}
+
 TEST_F(Hooks, OnlySlotsInUseFireAndCapsLockIsReported) {
   use({CtrlShiftZ, KeypadPlus});
   ASSERT_EQ(hooks.initKey(&listener), 1);

@@ -146,6 +146,61 @@ TEST_F(Typing, StopsWhenTheFocusMoves) {
   EXPECT_EQ(keysSent, 3);
 }
 
+// The user holds a key while typing runs (pressed after the third key sent):
+// no key may go out while it is down, or a held Ctrl or Shift would turn the
+// characters into shortcuts or capitals. Typing goes on where it stopped once
+// the key is up.
+TEST_F(Typing, WaitsForKeysTheUserHoldsAndGoesOnWhereItStopped) {
+  struct Case {
+    const char* key;
+    bool capsLock;
+  };
+  for (Case c : {Case{"shift", false}, Case{"ctrl", false}, Case{"alt", false}, Case{"shift", true}}) {
+    SCOPED_TRACE(std::string(c.key) + (c.capsLock ? " with Caps Lock" : ""));
+    ASSERT_TRUE(target.clear());
+    if (c.capsLock) {
+      ASSERT_TRUE(run("xdotool", {"key", "Caps_Lock"}));
+    }
+    int keysSent = 0, waits = 0;
+    bool held = false;
+    keys.afterKey = [&] {
+      if (++keysSent == 3) held = run("xdotool", {"keydown", c.key});
+    };
+    keys.wait = [&](int) {
+      // The user lets go after a while; until then typing only waits.
+      if (++waits == 20) run("xdotool", {"keyup", c.key});
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const std::string text = "94105 San Francisco, CA 94105";
+    EXPECT_EQ(type(text), TypeOutcome::Typed);
+    EXPECT_TRUE(held);
+    EXPECT_GE(waits, 20);
+    EXPECT_TRUE(target.fieldIs(1, fromLatin1(text))) << target.field(1).toStdString();
+    EXPECT_TRUE(desktop::everyKeyUp());
+    EXPECT_EQ(keys.capsLockOn(), c.capsLock);
+    if (keys.capsLockOn()) run("xdotool", {"key", "Caps_Lock"});
+  }
+}
+
+TEST_F(Typing, GivesUpWhenKeysStayHeldAndLeavesTheKeyboardAsTheUserHasIt) {
+  keys.keysHeldTimeoutMs = 300;
+  ASSERT_TRUE(run("xdotool", {"key", "Caps_Lock"}));
+  // Held from the start: nothing is typed.
+  ASSERT_TRUE(run("xdotool", {"keydown", "ctrl"}));
+  EXPECT_EQ(type("84101"), TypeOutcome::KeysHeld);
+  ASSERT_TRUE(run("xdotool", {"keyup", "ctrl"}));
+  // Held from the third key on: the first three arrive, then it stops.
+  int keysSent = 0;
+  keys.afterKey = [&] {
+    if (++keysSent == 3) run("xdotool", {"keydown", "ctrl"});
+  };
+  EXPECT_EQ(type("84101 Salt Lake City"), TypeOutcome::KeysHeld);
+  ASSERT_TRUE(run("xdotool", {"keyup", "ctrl"}));
+  EXPECT_TRUE(target.fieldIs(1, "841"));
+  EXPECT_TRUE(desktop::everyKeyUp());
+  EXPECT_TRUE(keys.capsLockOn());  // turned off for the typing, and back on
+}
+
 TEST(FocusControl, GivesTheFocusBack) {
   Target target;
   ASSERT_TRUE(target.ready());

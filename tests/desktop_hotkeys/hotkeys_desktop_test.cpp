@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <cstdio>
+#include <random>
 
 #include "desktop/desktop_support.h"
 #include "desktop_hotkeys/orvex_fixture.h"
@@ -12,6 +14,8 @@
 // Last: Xlib's macros clash with Qt's headers.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace orvex::desktop {
 namespace {
@@ -26,6 +30,48 @@ bool CapsLockOn() {
   XCloseDisplay(d);
   return on;
 }
+
+// The user's keyboard: key events through XTest on a connection of the
+// test's own. Each event may wait on the server a number of milliseconds
+// after the one before, so that hold times and gaps between presses are kept
+// however busy this process is.
+class Keyboard {
+ public:
+  Keyboard() : d_(XOpenDisplay(nullptr)) {}
+  ~Keyboard() {
+    if (d_) XCloseDisplay(d_);
+  }
+  bool ok() const { return d_ != nullptr; }
+  Keyboard& down(KeySym sym, unsigned long afterMs = 0) { return event(sym, true, afterMs); }
+  Keyboard& up(KeySym sym, unsigned long afterMs = 0) { return event(sym, false, afterMs); }
+  // Ctrl+Shift+Z as a user makes it: the letter held a few milliseconds.
+  Keyboard& hotKey(KeySym letter, unsigned long afterMs = 0) {
+    return down(XK_Control_L, afterMs).down(XK_Shift_L, 2).down(letter, 3).up(letter, 12)
+        .up(XK_Shift_L, 2).up(XK_Control_L, 2);
+  }
+  // Returns once the server has carried out every event sent so far.
+  void sync() { XSync(d_, False); }
+  bool everyKeyUp() {
+    char keys[32] = {};
+    XQueryKeymap(d_, keys);
+    for (char k : keys)
+      if (k) return false;
+    return true;
+  }
+  unsigned long focusedWindow() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(d_, &w, &revert);
+    return w;
+  }
+
+ private:
+  Keyboard& event(KeySym sym, bool isDown, unsigned long afterMs) {
+    XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), isDown ? True : False, afterMs);
+    return *this;
+  }
+  Display* d_;
+};
 
 bool Key(const char* combination) { return run("xdotool", {"key", "--clearmodifiers", combination}); }
 
@@ -127,6 +173,125 @@ TEST_F(HotKeysOnDesktop, KeyedInZipGoesBackIntoTheCallingField) {
 
   EXPECT_TRUE(target.fieldIs(1, "to Salt Lake City", 15000)) << target.field(1).toStdString();
   EXPECT_TRUE(visibleWindows("^Zip Entry$").isEmpty());
+}
+
+TEST_F(HotKeysOnDesktop, KeyedInDigitsHeldAsAUserHoldsThemAllArrive) {
+  // The dialog closes on the fifth digit going down; the place is typed only
+  // once that key is up again, or its digit would be lost in the text.
+  Start(HotKeySection(CtrlShiftK, 3, 1, "[ZIP] [CITY], [STATE] [ZIP]"));
+  Keyboard keyboard;
+  ASSERT_TRUE(keyboard.ok());
+  Target target("to ");
+  ASSERT_TRUE(target.ready());
+  const KeySym digits[] = {XK_8, XK_4, XK_1, XK_0, XK_1};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(target.set("to "));
+    ASSERT_TRUE(Key("ctrl+shift+k"));
+    ASSERT_TRUE(waitUntil([&] {
+      const auto dialog = visibleWindows("^Zip Entry$");
+      return dialog.size() == 1 && keyboard.focusedWindow() == dialog.first();
+    }, 15000));
+    std::minstd_rand rng(round + 1);
+    for (KeySym digit : digits)
+      keyboard.down(digit, 30 + rng() % 40).up(digit, 80 + rng() % 41);  // held 80-120 ms
+    keyboard.sync();
+    EXPECT_TRUE(target.fieldIs(1, "to 84101 Salt Lake City, UT 84101", 15000))
+        << target.field(1).toStdString();
+    EXPECT_TRUE(keyboard.everyKeyUp());
+  }
+}
+
+// Six presses of a hot key 0-40 ms apart, again and again: the field must only
+// ever hold whole expansions. A press made while one is typed is lost; one
+// made after it types a whole expansion of its own. With the user holding
+// Shift while typing runs, typing waits and goes on where it stopped, with the
+// case of the text and the user's Caps Lock as they were.
+TEST_F(HotKeysOnDesktop, RepeatedPressesNeverCutAnExpansion) {
+  constexpr int CtrlShiftY = 24;
+  const char* format = "[CITY], [STATE] [ZIP] - [COUNTY] Co.;";
+  const QString expansion = "Salt Lake City, UT 84101 - Salt Lake Co.;";
+  // Typing 41 characters is over before a user (or this test) can react to
+  // it; for Shift to come down while typing runs, that hot key types the same
+  // expansion six times over.
+  const QByteArray longFormat = QByteArray(format).repeated(6);
+  Start(HotKeySection(CtrlShiftZ, 1, 1, format) +
+        HotKeySection(CtrlShiftY, 1, 1, longFormat.constData()) +
+        HotKeySection(CtrlShiftA, 2, 2, "[CITY] [ZIP] idle"));
+  Keyboard keyboard;
+  ASSERT_TRUE(keyboard.ok());
+  Target target;
+  ASSERT_TRUE(target.ready());
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString prefix = "84101 ";
+
+  // Once the program takes a press of Ctrl+Shift+A, every press before it
+  // has been handled or dropped.
+  auto idle = [&] {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      clipboard->setText("84101");
+      keyboard.hotKey(XK_a).sync();
+      if (waitUntil([&] { return clipboard->text() == "Salt Lake City 84101 idle"; }, 500))
+        return true;
+    }
+    return false;
+  };
+  // How many whole expansions follow the prefix; -1 when anything else does.
+  auto wholeExpansions = [&](const QString& field, const QString& whole) {
+    if (!field.startsWith(prefix)) return -1;
+    QString rest = field.mid(prefix.size());
+    int n = 0;
+    for (; rest.startsWith(whole); ++n) rest = rest.mid(whole.size());
+    return rest.isEmpty() ? n : -1;
+  };
+
+  constexpr int Rounds = 20;
+  int keptWaiting = 0;  // rounds in which Shift came down while typing ran
+  for (bool holdShift : {false, true}) {
+    const KeySym letter = holdShift ? XK_y : XK_z;
+    const QString whole = holdShift ? expansion.repeated(6) : expansion;
+    int typed[7] = {};
+    for (int round = 0; round < Rounds; ++round) {
+      SCOPED_TRACE(std::string(holdShift ? "Shift held, round " : "round ") + std::to_string(round));
+      const bool capsLock = holdShift && round % 2 == 1;
+      if (capsLock) keyboard.down(XK_Caps_Lock).up(XK_Caps_Lock).sync();
+      ASSERT_TRUE(target.set(prefix));
+      std::minstd_rand rng(round * 2 + holdShift + 1);
+      keyboard.hotKey(letter).sync();
+      if (holdShift) {
+        // The user takes Shift (the right one) as soon as the expansion
+        // starts to show, and keeps it down over the later presses.
+        ASSERT_TRUE(waitUntil([&] { return target.field(1).size() > prefix.size(); }, 15000));
+        keyboard.down(XK_Shift_R).sync();
+      }
+      for (int press = 1; press < 6; ++press) keyboard.hotKey(letter, rng() % 41);
+      if (holdShift) keyboard.up(XK_Shift_R, 20 + rng() % 100);
+      keyboard.sync();
+      ASSERT_TRUE(idle());
+      // The target may still be working through the keys it was sent; once
+      // it reports a Return pressed now, it has taken in all of them.
+      const int returns = target.returns();
+      keyboard.down(XK_Return).up(XK_Return).sync();
+      ASSERT_TRUE(waitUntil([&] { return target.returns() > returns; }, 15000));
+      const int n = wholeExpansions(target.field(1), whole);
+      EXPECT_GE(n, 1) << target.field(1).toStdString();
+      if (n >= 0 && n <= 6) ++typed[n];
+      // The presses made under Shift wait for it to be let go, and the first
+      // expansion was still being typed then: they are dropped.
+      if (holdShift && n == 1) ++keptWaiting;
+      EXPECT_TRUE(keyboard.everyKeyUp());
+      EXPECT_EQ(CapsLockOn(), capsLock);
+      if (CapsLockOn()) keyboard.down(XK_Caps_Lock).up(XK_Caps_Lock).sync();
+    }
+    std::printf("%d rounds of six presses%s; rounds by whole expansions typed:", Rounds,
+                holdShift ? " with Shift held" : "");
+    for (int n = 0; n <= 6; ++n)
+      if (typed[n]) std::printf(" %d: %d", n, typed[n]);
+    std::printf("\n");
+  }
+  std::printf("Shift came down while typing ran in %d of %d rounds\n", keptWaiting, Rounds);
+  // Otherwise the rounds with Shift would not have shown the wait.
+  EXPECT_GT(keptWaiting, 0);
 }
 
 TEST_F(HotKeysOnDesktop, ZipMissingFromDataGivesNoticeAndTypesNothing) {

@@ -253,13 +253,18 @@ TEST_F(HotKeyEngineTest, TypingThatDoesNotArriveIsReported) {
 
   rp.keys.outcome = TypeOutcome::FocusMoved;
   Press(0);
+  rp.keys.outcome = TypeOutcome::KeysHeld;
+  Press(0);
   rp.keys.outcome = TypeOutcome::Failed;
   Press(0);
 
-  ASSERT_EQ(rp.boxes.shown.size(), 2u);
+  ASSERT_EQ(rp.boxes.shown.size(), 3u);
   EXPECT_EQ(rp.boxes.shown[0].caption, "Orvex 2000 Notice");
   EXPECT_NE(rp.boxes.shown[0].text.find("focus"), std::string::npos);
-  EXPECT_EQ(rp.boxes.shown[1].caption, "Orvex 2000 Error");
+  // A cut text is never left without a word.
+  EXPECT_EQ(rp.boxes.shown[1].caption, "Orvex 2000 Notice");
+  EXPECT_NE(rp.boxes.shown[1].text.find("held down"), std::string::npos);
+  EXPECT_EQ(rp.boxes.shown[2].caption, "Orvex 2000 Error");
 }
 
 TEST_F(HotKeyEngineTest, FormatOfOnlyKeyTokensPutsNothingOnTheClipboardButKeysAreTyped) {
@@ -294,6 +299,26 @@ TEST_F(HotKeyEngineTest, HotKeyWhileSourceBoxIsOpenIsDropped) {
   rp.boxes.onShow = nullptr;
   ASSERT_TRUE(rp.hooks.pressHotKey(26, false, OtherWindow));  // idle again afterwards
   EXPECT_EQ(rp.clipboard.sets, std::vector<std::string>{"84101"});
+}
+
+TEST_F(HotKeyEngineTest, PressesWhileTypingAreLostAndSoAreThoseStillHeldBack) {
+  UseSlot(25, 1, 1, "[CITY]");
+  rp.hooks.initKey(&listener);
+  rp.hooks.setKeys(HotKeysInUse(settings));
+  rp.controlText.setText("84101");
+  int delivered = 0;
+  rp.keys.whileTyping = [&] { delivered += rp.hooks.pressHotKey(25, false, CallingField); };
+
+  ASSERT_TRUE(rp.hooks.pressHotKey(25, false, CallingField));
+
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(rp.keys.typed, "Salt Lake City");  // once, whole
+  // Presses the hook still holds back (keys not yet let go) are forgotten when
+  // a press ends, whichever way it ends.
+  EXPECT_EQ(rp.hooks.discards, 1);
+  rp.controlText.setText("no zip");
+  ASSERT_TRUE(rp.hooks.pressHotKey(25, false, CallingField));
+  EXPECT_EQ(rp.hooks.discards, 2);
 }
 
 TEST_F(HotKeyEngineTest, DataErrorDuringLookupLeavesEngineIdle) {

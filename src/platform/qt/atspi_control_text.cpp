@@ -4,13 +4,17 @@
 #include "platform/qt/atspi_control_text.h"
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -113,6 +117,26 @@ std::optional<ControlText> ownFocusedText() {
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) s = p->toPlainText();
   else return std::nullopt;
   return ControlText{s.left(ControlText::MaxRead).toLatin1().toStdString(), static_cast<int>(s.size())};
+}
+
+// Whether the PRIMARY selection belongs to the program owning `window`: the
+// same X client, or another connection of the same process. A selection made
+// earlier in some other program says nothing about the calling field.
+bool primaryOwnedBy(WindowId window, X11Focus* focus) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+  if (!conn || window == 0) return false;
+  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+      xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, XCB_ATOM_PRIMARY), nullptr),
+      &std::free);
+  const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+  if (owner == XCB_NONE) return false;
+  // Every window id carries its client's resource base above the mask.
+  const std::uint32_t clientBits = ~xcb_get_setup(conn)->resource_id_mask;
+  if ((owner & clientBits) == (window & clientBits)) return true;
+  if (!focus) return false;
+  const long pid = focus->processOf(owner);
+  return pid != 0 && pid == focus->processOf(window);
 }
 
 }  // namespace
@@ -241,10 +265,11 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
     }
   }
 
-  if (usePrimarySelection) {
+  if (usePrimarySelection && primaryOwnedBy(window, impl_->focus)) {
     if (QClipboard* c = QGuiApplication::clipboard(); c && c->supportsSelection()) {
       QString s = c->text(QClipboard::Selection);
-      if (!s.isEmpty())
+      // Taken over by another program while it was being read: not the field's.
+      if (!s.isEmpty() && primaryOwnedBy(window, impl_->focus))
         return ControlText{s.left(ControlText::MaxRead).toLatin1().toStdString(), static_cast<int>(s.size())};
     }
   }

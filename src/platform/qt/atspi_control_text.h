@@ -1,7 +1,8 @@
 #pragma once
 // The focused control's text through the accessibility bus (AT-SPI), with the
-// PRIMARY selection as the fallback. Focus changes are followed as they are
-// announced, so that a read costs a few calls however large the window is.
+// PRIMARY selection as the fallback when the calling program itself owns it.
+// Focus changes are followed as they are announced, so that a read costs a few
+// calls however large the window is.
 // Every call is bounded by a timeout, and our own process is never asked over
 // the bus (its answers would have to come from the thread that is waiting).
 #include <memory>
@@ -25,7 +26,8 @@ class AtspiControlText : public ControlTextReader {
   bool busAvailable() const;
   // Milliseconds allowed for one call on the bus.
   void setTimeout(int ms);
-  // Whether PRIMARY may stand in when no control text is found.
+  // Whether PRIMARY may stand in when no control text is found (only when
+  // the program owning the window holds the selection).
   bool usePrimarySelection = true;
 
   struct Impl;

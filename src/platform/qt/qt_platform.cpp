@@ -2,8 +2,9 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include "platform/posix/lock_file_objects.h"
 #include "platform/qt/qt_services.h"
@@ -32,10 +33,12 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys)
   hooks_ = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
   help_ = std::make_unique<QtHelp>(*boxes_);
   keys_->afterKey = [] { QCoreApplication::processEvents(); };
+  // Sleeps in the event loop rather than spinning: typing may wait seconds
+  // for the user's keys to be let go.
   keys_->wait = [](int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(deadline.remainingTime()));
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
   };
 }
 

@@ -79,6 +79,11 @@ void X11HookLibrary::setKeys(const std::array<std::uint8_t, HookSlotCount>& inUs
   if (attached_) OrvHookSetKeys(inUse.data());
 }
 
+void X11HookLibrary::discardPresses() {
+  if (attached_) OrvHookDiscardPending();
+  ++presses_;  // messages already on their way are dropped too
+}
+
 bool X11HookLibrary::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   bool mine = OrvHookFeedEvent(message) != 0;
@@ -101,10 +106,10 @@ void X11HookLibrary::post(void* window, unsigned int message, unsigned long wPar
   if (!target) return;
   QMetaObject::invokeMethod(
       self,
-      [self, target, message, wParam, lParam] {
+      [self, target, message, wParam, lParam, presses = self->presses_] {
         if (message == ORVHOOK_WM_SHOWPROGRAM) {
           if (self->mouseListener_ == target) target->showProgramMessage();
-        } else if (self->keyListener_ == target) {
+        } else if (self->keyListener_ == target && self->presses_ == presses) {
           target->hotKeyMessage(static_cast<std::uint32_t>(wParam), static_cast<WindowId>(lParam));
         }
       },

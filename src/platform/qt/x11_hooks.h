@@ -29,6 +29,7 @@ class X11HookLibrary : public QObject, public HookLibrary, private QAbstractNati
   void initMouse(HookListener* window) override;
   void termMouse() override;
   void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) override;
+  void discardPresses() override;
 
  private:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -41,6 +42,7 @@ class X11HookLibrary : public QObject, public HookLibrary, private QAbstractNati
   HookListener* keyListener_ = nullptr;
   HookListener* mouseListener_ = nullptr;
   QTimer pollTimer_;
+  unsigned presses_ = 0;  // advances when presses are discarded
 };
 
 }  // namespace orvex::platform

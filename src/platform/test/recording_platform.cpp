@@ -21,6 +21,7 @@ BoxAnswer RecordingMessageBoxes::show(const std::string& text, const std::string
 TypeOutcome RecordingKeySender::typeKeys(std::string_view keys, bool capsLockWasOn,
                                          WindowId target) {
   calls.push_back(Call{std::string(keys), capsLockWasOn, target});
+  if (whileTyping) whileTyping();
   if (outcome == TypeOutcome::Typed) typed.append(keys);
   return outcome;
 }

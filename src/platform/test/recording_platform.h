@@ -43,6 +43,7 @@ class RecordingKeySender : public KeySender {
 
   bool capsLock = false;
   TypeOutcome outcome = TypeOutcome::Typed;
+  std::function<void()> whileTyping;  // runs inside typeKeys, as the event loop would
   std::vector<Call> calls;
   std::string typed;  // every sequence typed, run together
 };
@@ -87,6 +88,7 @@ class RecordingHooks : public HookLibrary {
   void initMouse(HookListener* window) override;
   void termMouse() override;
   void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) override;
+  void discardPresses() override { ++discards; }
 
   // What the real library would do for a press of slot's combination: deliver
   // WM_HOTKEYPRESSED when the keyboard hook is installed and the slot is in
@@ -101,6 +103,7 @@ class RecordingHooks : public HookLibrary {
   HookListener* mouseWindow = nullptr;  // last given to initMouse; null when removed
   std::array<std::uint8_t, HookSlotCount> keys{};
   int setKeysCalls = 0;
+  int discards = 0;
 };
 
 class MemoryNamedObjects : public NamedObjects {

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <map>
@@ -71,6 +72,17 @@ bool unbound(XkbDescPtr xkb, int code) {
   for (int i = 0; i < n; ++i)
     if (syms[i] != NoSymbol) return false;
   return true;
+}
+
+// How often typing looks whether the keys the user holds have been let go.
+constexpr int KeysHeldPollMs = 5;
+
+bool anyKeyDown(Display* d) {
+  char keymap[32] = {};
+  XQueryKeymap(d, keymap);
+  for (char k : keymap)
+    if (k) return true;
+  return false;
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -146,14 +158,20 @@ bool XTestKeySender::lookup(unsigned long sym, Stroke& out) {
 }
 
 TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) {
-  (void)capsLockWasOn;  // the live state decides: see below
+  (void)capsLockWasOn;  // the live state decides: see the runs below
   if (!ok_) return TypeOutcome::Failed;
   Display* d = display_.get();
   XErrorTrap trap(d);
   impl_->refresh(d);
 
-  auto tap = [d](KeyCode code, bool down) {
-    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+  // Keys of ours that are down, released in any case when a run ends.
+  std::vector<KeyCode> down;
+  auto tap = [&](KeyCode code, bool isDown) {
+    XTestFakeKeyEvent(d, code, isDown ? True : False, CurrentTime);
+    if (isDown)
+      down.push_back(code);
+    else if (auto k = std::find(down.begin(), down.end(), code); k != down.end())
+      down.erase(k);
   };
   auto press = [&](KeyCode code) {
     tap(code, true);
@@ -162,6 +180,14 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
   const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
   const KeyCode tab = XKeysymToKeycode(d, XK_Tab);
   const KeyCode capsKey = XKeysymToKeycode(d, XK_Caps_Lock);
+  auto waitForKeysUp = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(keysHeldTimeoutMs);
+    while (anyKeyDown(d)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      wait(KeysHeldPollMs);
+    }
+    return true;
+  };
 
   // Characters the layout cannot type get spare keycodes, all bound at once
   // so that other programs need to take in only one keymap change.
@@ -207,31 +233,63 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
   }
 
   // Caps Lock would turn the case of letters: it is off while we type. The
-  // state at this moment decides, not the one at the hot key press, so that a
-  // Caps Lock changed since then does not invert the text.
-  const bool capsOn = capsLockOn();
-  if (capsOn && capsKey) {
-    press(capsKey);
-    XFlush(d);
-  }
+  // state when a run of keys starts decides, not the one at the hot key press,
+  // so that a Caps Lock changed since then does not invert the text. Between
+  // runs (while typing waits for the user's keys) it is the user's again.
+  bool capsTurnedOff = false;
+  bool inRun = false;
+  auto endRun = [&] {
+    if (!inRun) return;
+    inRun = false;
+    // Nothing of ours may stay down once the keyboard is the user's again.
+    for (auto k = down.rbegin(); k != down.rend(); ++k)
+      XTestFakeKeyEvent(d, *k, False, CurrentTime);
+    down.clear();
+    if (capsTurnedOff) press(capsKey);
+    capsTurnedOff = false;
+    XSync(d, False);
+  };
 
-  XkbStateRec start{};
-  XkbGetState(d, XkbUseCoreKbd, &start);
+  XkbStateRec start{};  // the keyboard's state when the current run started
   TypeOutcome outcome = TypeOutcome::Typed;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  std::size_t i = 0;
+  while (i < keys.size()) {
+    std::size_t next = i + 1;
     unsigned char b = static_cast<unsigned char>(keys[i]);
     bool literal = false;
     if (b == KeyLiteralEscape && i + 1 < keys.size()) {
-      b = static_cast<unsigned char>(keys[++i]);
+      b = static_cast<unsigned char>(keys[i + 1]);
+      next = i + 2;
       literal = true;
     }
+    // The checks and the key are one step for the server: no other client's
+    // request (a hot key pressed by automation, a focus change) comes between.
+    XGrabServer(d);
     if (target != 0) {
       Window focus = 0;
       int revert = 0;
       XGetInputFocus(d, &focus, &revert);
       if (focus != target) {
+        XUngrabServer(d);
         outcome = TypeOutcome::FocusMoved;
         break;
+      }
+    }
+    if (anyKeyDown(d)) {
+      XUngrabServer(d);
+      endRun();
+      if (!waitForKeysUp()) {
+        outcome = TypeOutcome::KeysHeld;
+        break;
+      }
+      continue;  // the focus is looked at again
+    }
+    if (!inRun) {
+      inRun = true;
+      XkbGetState(d, XkbUseCoreKbd, &start);
+      if ((start.locked_mods & LockMask) && capsKey) {
+        press(capsKey);
+        capsTurnedOff = true;
       }
     }
     if (b >= KeyMarkerReturn && !literal) {
@@ -260,11 +318,13 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
         if (s.group >= 0) XkbLockGroup(d, XkbUseCoreKbd, start.locked_group);
       }
     }
+    XUngrabServer(d);
     XFlush(d);
+    i = next;
     if (afterKey) afterKey();
   }
 
-  if (capsOn && capsKey) press(capsKey);
+  endRun();
   XSync(d, False);
   if (!bound.empty()) {
     // The last bound character must reach its program before its key goes.

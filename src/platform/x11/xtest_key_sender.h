@@ -27,6 +27,8 @@ class XTestKeySender : public KeySender {
   std::function<void(int ms)> wait;
   // How long other programs get to see a changed keymap.
   int keymapSettleMs = 50;
+  // How long typing waits for keys the user holds down to be let go.
+  int keysHeldTimeoutMs = 5000;
 
  private:
   // How a keysym is typed with the current keymap.

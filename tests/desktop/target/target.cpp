@@ -1,8 +1,12 @@
 // A window with two text fields for the typing tests. It reports on stdout,
 // one line each: "ready WINDOW-ID" once shown and focused, "1:TEXT" and
 // "2:TEXT" whenever a field changes (UTF-8), "return N" when Return is pressed
-// in field N. A line "clear" on stdin empties both fields.
+// in field N. Lines on stdin: "clear" empties both fields, "set TEXT" puts
+// TEXT into field 1 (caret at its end), "primary TEXT" makes this program own
+// the PRIMARY selection with TEXT. With "--inaccessible" as the first argument
+// the window stays off the accessibility bus.
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -14,7 +18,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  const bool accessible = !(argc > 1 && QByteArray(argv[1]) == "--inaccessible");
+  if (!accessible) {
+    --argc;
+    ++argv;
+  } else {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  }
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Orvex typing target"));
@@ -48,13 +58,22 @@ int main(int argc, char** argv) {
       return;
     }
     pending.append(buf, n);
-    for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
-      if (pending.left(nl) == "clear") {
+    for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1)) {
+      const QByteArray line = pending.left(nl);
+      if (line == "clear") {
         one->clear();
         two->clear();
         say(QStringLiteral("1:"));
         say(QStringLiteral("2:"));
+      } else if (line.startsWith("set ")) {
+        const QString text = QString::fromUtf8(line.mid(4));
+        if (one->text() == text) say("1:" + text);  // no change to report otherwise
+        one->setText(text);
+      } else if (line.startsWith("primary ")) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(line.mid(8)), QClipboard::Selection);
+        say(QStringLiteral("primary"));
       }
+    }
   });
 
   window.resize(400, 120);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvex::desktop {
@@ -58,6 +59,19 @@ class Target {
     process_.write("clear\n");
     return waitFor([this] { return one_.isEmpty() && two_.isEmpty(); });
   }
+  // Puts text on the clipboard from the target window.
+  bool copy(const QString& text) {
+    copied_ = false;
+    process_.write("copy " + text.toUtf8() + "\n");
+    return waitFor([this] { return copied_; });
+  }
+  // The clipboard's text as the target window sees it.
+  std::optional<QString> clipboard() {
+    clip_.reset();
+    process_.write("clip?\n");
+    if (!waitFor([this] { return clip_.has_value(); })) return std::nullopt;
+    return clip_;
+  }
 
  private:
   void readLines() {
@@ -67,12 +81,16 @@ class Target {
       else if (line.startsWith(QLatin1String("1:"))) one_ = line.mid(2);
       else if (line.startsWith(QLatin1String("2:"))) two_ = line.mid(2);
       else if (line.startsWith(QLatin1String("return"))) ++returns_;
+      else if (line == QLatin1String("copied")) copied_ = true;
+      else if (line.startsWith(QLatin1String("clip:"))) clip_ = line.mid(5);
     }
   }
   QProcess process_;
   unsigned long window_ = 0;
   QString one_, two_;
   int returns_ = 0;
+  bool copied_ = false;
+  std::optional<QString> clip_;
 };
 
 }  // namespace orvex::desktop

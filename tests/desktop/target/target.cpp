@@ -1,8 +1,12 @@
 // A window with two text fields for the typing tests. It reports on stdout,
 // one line each: "ready WINDOW-ID" once shown and focused, "1:TEXT" and
 // "2:TEXT" whenever a field changes (UTF-8), "return N" when Return is pressed
-// in field N. A line "clear" on stdin empties both fields.
+// in field N. A line "clear" on stdin empties both fields; "copy TEXT" puts
+// TEXT on the clipboard and answers "copied"; "clip?" answers "clip:TEXT"
+// with the clipboard's text (the window has the focus, which a Wayland
+// program needs to use the clipboard at all).
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -48,13 +52,20 @@ int main(int argc, char** argv) {
       return;
     }
     pending.append(buf, n);
-    for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
-      if (pending.left(nl) == "clear") {
+    for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1)) {
+      const QByteArray line = pending.left(nl);
+      if (line == "clear") {
         one->clear();
         two->clear();
         say(QStringLiteral("1:"));
         say(QStringLiteral("2:"));
+      } else if (line.startsWith("copy ")) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(line.mid(5)));
+        say(QStringLiteral("copied"));
+      } else if (line == "clip?") {
+        say("clip:" + QGuiApplication::clipboard()->text());
       }
+    }
   });
 
   window.resize(400, 120);

@@ -1,0 +1,48 @@
+#pragma once
+// Key strokes through the compositor's virtual keyboard protocol
+// (zwp_virtual_keyboard_manager_v1, wlroots-based compositors). Before each
+// typing it uploads a keymap of its own that holds exactly the characters to
+// type, one per key and without modifiers, so no character depends on the
+// user's layout; the keys go to whatever has the keyboard focus.
+//
+// The virtual keyboard has its own modifier state: the user's Caps Lock (and
+// any modifier still held on the real keyboard) does not change what it
+// types, and is not touched, so it stays as the user left it.
+#include <functional>
+#include <string>
+
+#include "platform/keyboard.h"
+
+struct zwp_virtual_keyboard_v1;
+
+namespace orvex::platform {
+
+class WaylandConnection;
+
+class VirtualKeyboardSender : public KeySender {
+ public:
+  explicit VirtualKeyboardSender(WaylandConnection& connection);
+  ~VirtualKeyboardSender() override;
+
+  bool available() const { return keyboard_ != nullptr; }
+
+  // The virtual keyboard's own Caps Lock: always off.
+  bool capsLockOn() override { return false; }
+  // target is not checked: a Wayland client cannot see other programs' windows.
+  TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
+
+  // Runs after every key (the GUI lets its windows repaint there).
+  std::function<void()> afterKey;
+
+  // The keymap text for a keystroke sequence (for tests): xkb text format.
+  static std::string KeymapFor(std::string_view keys);
+
+ private:
+  bool upload(const std::string& keymap);
+
+  WaylandConnection& connection_;
+  zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+  std::string uploaded_;  // the keymap the compositor has now
+};
+
+}  // namespace orvex::platform

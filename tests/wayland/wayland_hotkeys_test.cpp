@@ -108,6 +108,26 @@ TEST_F(HotKeysOnWayland, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocu
   EXPECT_TRUE(SwayWindow("Orvex typing target", true));
 }
 
+TEST_F(HotKeysOnWayland, NothingReadableHasTheFocusGivesTheNoticeAndTypesNothing) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  // First an accessible program takes the focus and leaves it again: what it
+  // announced must not stand in for the program that has the focus now.
+  {
+    Target first("84101 ");
+    ASSERT_TRUE(Focused(first));
+  }
+  qputenv("ORVEX_TARGET_HIDDEN", "1");
+  Target target("84101 ");
+  qunsetenv("ORVEX_TARGET_HIDDEN");
+  ASSERT_TRUE(Focused(target));
+
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+
+  EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error"); }, 15000));
+  EXPECT_EQ(target.field(1), "");  // no change reported: nothing typed
+  EXPECT_EQ(target.field(2), "");
+}
+
 TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
   QString err;
   EXPECT_EQ(orvex.command({"--hotkey", "25"}, &err), 1);
@@ -118,10 +138,16 @@ TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
   EXPECT_TRUE(err.contains("Hot key 3 is not in use")) << err.toStdString();
   EXPECT_EQ(orvex.command({"--hotkey", "82"}, &err), 1);
   EXPECT_TRUE(err.contains("numbered 0 to 81")) << err.toStdString();
-  EXPECT_EQ(orvex.command({"--show"}, &err), 0) << err.toStdString();
-  // A second start calls the running one up and ends without a box.
-  EXPECT_EQ(orvex.command({}, &err), 0) << err.toStdString();
-  EXPECT_TRUE(orvex.running());
+  for (const QStringList& args : {QStringList{"--show"}, QStringList{}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    Target target;
+    ASSERT_TRUE(Focused(target));
+    // --show, and a second start, call the running window up; the second
+    // start ends without its box.
+    EXPECT_EQ(orvex.command(args, &err), 0) << err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000", true); }, 15000));
+    EXPECT_TRUE(orvex.running());
+  }
 }
 
 }  // namespace

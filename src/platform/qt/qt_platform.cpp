@@ -92,8 +92,10 @@ QtPlatform::QtPlatform(SessionChoice choice)
     conn.watch();
     auto keys = std::make_unique<VirtualKeyboardSender>(conn);
     keys->afterKey = [] { QCoreApplication::processEvents(); };
+    auto focus = std::make_unique<WaylandFocus>();
+    keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     keys_ = std::move(keys);
-    focus_ = std::make_unique<WaylandFocus>();
+    focus_ = std::move(focus);
     controlText_ = std::make_unique<AtspiFocusText>();
     if (conn.dataControl())
       clipboard_ = std::make_unique<DataControlClipboard>(conn);

@@ -175,7 +175,6 @@ bool VirtualKeyboardSender::upload(const std::string& keymap) {
 
 TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) {
   (void)capsLockWasOn;  // our keyboard's own Caps Lock is off: see the header
-  (void)target;
   if (!keyboard_ || !connection_.alive()) return TypeOutcome::Failed;
   const Plan plan = MakePlan(keys);
   const std::string keymap = Compiled(plan.keymap);
@@ -196,6 +195,7 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     tap(code, false);
   };
   for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (ownFocus && ownFocus() != target) return TypeOutcome::FocusMoved;
     auto b = static_cast<unsigned char>(keys[i]);
     bool literal = false;
     if (b == KeyLiteralEscape && i + 1 < keys.size()) {

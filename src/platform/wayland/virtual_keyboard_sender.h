@@ -28,11 +28,18 @@ class VirtualKeyboardSender : public KeySender {
 
   // The virtual keyboard's own Caps Lock: always off.
   bool capsLockOn() override { return false; }
-  // target is not checked: a Wayland client cannot see other programs' windows.
+  // target: our window that had the focus at the hot key press, 0 when
+  // another program had it. A Wayland client sees no other program's
+  // windows, so the check before each key is whether the focus is still
+  // where it was as far as our own windows tell: typing stops when one of
+  // ours took the focus from the calling program, or when the one we typed
+  // into lost it.
   TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
 
   // Runs after every key (the GUI lets its windows repaint there).
   std::function<void()> afterKey;
+  // Our window that has the keyboard focus now; 0 when none of ours has it.
+  std::function<WindowId()> ownFocus;
 
   // The keymap text for a keystroke sequence (for tests): xkb text format.
   static std::string KeymapFor(std::string_view keys);

@@ -18,7 +18,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  // ORVEX_TARGET_HIDDEN=1: a program that exposes nothing to the
+  // accessibility bus, as many do.
+  if (qEnvironmentVariableIsEmpty("ORVEX_TARGET_HIDDEN")) qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Orvex typing target"));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the Wayland hot key benchmark in a headless sway session.
-# Arguments: [repetitions] [source: 1 calling field, 2 clipboard]
+# Arguments: [repetitions] [source: 1 calling field, 2 clipboard] [bus: the bus call alone]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ORVEX_BUILD:-$top/build}

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -60,7 +61,11 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
                       .arg(platform::HookSlotCount - 1));
     rc = platform::SendHotKey(slot, message);
   }
-  return rc == 0 ? 0 : Fail(message);
+  rc = rc == 0 ? 0 : Fail(message);
+  // Ends here: taking Qt down while its bus thread may still be setting up
+  // only prints warnings, and there is nothing to clean up.
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }
 
 }  // namespace orvex

@@ -9,8 +9,10 @@
 
 namespace orvex {
 
-// The exit status when the arguments name one of these commands (after
-// running it), nullopt when the program is to start as usual.
+// When the arguments name one of these commands, runs it and ends the
+// process with its exit status (0 done, 1 refused or no instance, with a
+// message); returns 0 after --help and nullopt when the program is to start
+// as usual.
 std::optional<int> RunCommandLine(int argc, char** argv);
 
 }  // namespace orvex

@@ -67,6 +67,8 @@ class WaylandOrvex {
     f.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEX_INI", path("ORVEX.INI"));
+    // The program picks its platform from the session itself.
+    env.remove("QT_QPA_PLATFORM");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(path("orvex"), {});

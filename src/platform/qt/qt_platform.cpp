@@ -64,7 +64,9 @@ SessionChoice QtPlatform::ChooseSession() {
       if (!missing.empty()) c.missing = Joined(missing);
       // Our windows are Wayland windows: the focus the compositor reports
       // for them is the one our typing goes to, and no Xwayland is needed.
-      if (!userChose) qputenv("QT_QPA_PLATFORM", "wayland");
+      // Without Qt's Wayland plugin (package qt6-wayland) they go to
+      // Xwayland; the services above work either way.
+      if (!userChose) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
       return c;
     }
     c.session = DesktopSession::Limited;

@@ -153,8 +153,6 @@ VirtualKeyboardSender::~VirtualKeyboardSender() {
   }
 }
 
-std::string VirtualKeyboardSender::KeymapFor(std::string_view keys) { return Compiled(MakePlan(keys).keymap); }
-
 bool VirtualKeyboardSender::upload(const std::string& keymap) {
   if (keymap == uploaded_) return true;
   const int fd = memfd_create("orvex-keymap", MFD_CLOEXEC);

@@ -41,9 +41,6 @@ class VirtualKeyboardSender : public KeySender {
   // Our window that has the keyboard focus now; 0 when none of ours has it.
   std::function<WindowId()> ownFocus;
 
-  // The keymap text for a keystroke sequence (for tests): xkb text format.
-  static std::string KeymapFor(std::string_view keys);
-
  private:
   bool upload(const std::string& keymap);
 

@@ -52,5 +52,20 @@ TEST(TriggerOnX11, SecondStartCallsTheRunningWindowUpWithoutItsBox) {
   EXPECT_TRUE(orvex.running());
 }
 
+TEST(TriggerOnX11, WaylandSessionWithoutTheWaylandServicesSaysWhatIsMissing) {
+  // A Wayland session whose compositor cannot be reached (or lacks the
+  // virtual keyboard): the program runs on Xwayland and says so, once.
+  OrvexProgram orvex;
+  orvex.writeIni("");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  qunsetenv("QT_QPA_PLATFORM");  // the program chooses
+  qputenv("WAYLAND_DISPLAY", "orvex-no-such-compositor");
+  const bool started = orvex.start();
+  qunsetenv("WAYLAND_DISPLAY");
+  qputenv("QT_QPA_PLATFORM", platform);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(waitUntil([] { return visibleWindows("^Orvex 2000 Notice$").size() == 1; }, 15000));
+}
+
 }  // namespace
 }  // namespace orvex::desktop

@@ -21,6 +21,11 @@ else
   run_as=()
 fi
 
+if ! "${run_as[@]}" test -x "$orvex_exe" -a -x "$1"; then
+  echo "The user $user cannot run $orvex_exe and $1: the build directory and its parents must be readable by it." >&2
+  exit 1
+fi
+
 runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
 cleanup() { rm -rf "$runtime"; }
 trap cleanup EXIT

@@ -103,7 +103,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Qt is loaded at run time, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The accessibility bus lets the hot keys read other programs' fields.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+# The accessibility bus lets the hot keys read other programs' fields; Qt's
+# Wayland plugin lets the windows run natively on wlroots compositors.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db")
 include(CPack)

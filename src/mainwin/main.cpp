@@ -2,18 +2,21 @@
 // executable, one instance.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include "data/postal_data.h"
+#include "mainwin/command_line.h"
 #include "mainwin/program.h"
 #include "paste/hotkey_table.h"
+#include "platform/dbus/bus_trigger.h"
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv) {
-  // Hot keys, typing and focus work through X11: on a Wayland session run
-  // through XWayland unless the user chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      !qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  // `orvex --hotkey N`, `orvex --show`: a request to the running instance.
+  if (const auto rc = orvex::RunCommandLine(argc, argv)) return *rc;
+  // The session decides which services the program uses, and whether its
+  // windows are Wayland-native or on Xwayland (set before Qt starts).
+  auto session = orvex::platform::QtPlatform::ChooseSession();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvex"));
   // The program's picture, for the window, the tray and the about box.
@@ -22,7 +25,13 @@ int main(int argc, char** argv) {
     icon.addFile(QStringLiteral(":/orvex/orvex-%1.png").arg(size));
   QApplication::setWindowIcon(icon);
   const auto hotKeys = orvex::HookKeysOfSlots();
-  orvex::platform::QtPlatform desktop(hotKeys);
+  orvex::platform::QtPlatform desktop(hotKeys, std::move(session));
+  QTimer::singleShot(0, [&desktop] { desktop.noticeWhatIsMissing(); });
   return orvex::RunProgram(app, desktop.platform(), orvex::ExecutableDir().string(),
-                           [&desktop](QWidget* mainWindow) { desktop.setMainWindow(mainWindow); });
+                           [&desktop](QWidget* mainWindow) { desktop.setMainWindow(mainWindow); },
+                           // A second start calls the running window up.
+                           [] {
+                             QString message;
+                             return orvex::platform::SendShow(message) == 0;
+                           });
 }

@@ -6,7 +6,8 @@
 namespace orvex {
 
 int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir,
-               const std::function<void(QWidget*)>& windowCreated) {
+               const std::function<void(QWidget*)>& windowCreated,
+               const std::function<bool()>& callUpRunning) {
   using platform::BoxButtons;
   using platform::BoxOwner;
   // The mark is created in one step with the check, so two starts at the
@@ -18,6 +19,7 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
   }
   if (!instance || instance->alreadyExisted()) {
     if (instance || platform.namedObjects.open(platform::InstanceMarkName)) {
+      if (callUpRunning && callUpRunning()) return 0;
       platform.boxes.show(AlreadyRunningMessage, "", BoxButtons::Ok, BoxOwner::None);
       return 0;
     }

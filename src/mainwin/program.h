@@ -16,7 +16,10 @@ inline constexpr const char* AlreadyRunningMessage =
 // Returns the process exit status: 0 after a normal close or a refused
 // second start, 1 when the program ended on a failure. windowCreated is told
 // the main window as soon as it exists (message boxes are owned by it).
+// callUpRunning, on a second start, asks the running instance to show its
+// window; when it answers true the second start ends without its box.
 int RunProgram(QApplication& app, platform::Platform platform, const std::string& dataDir,
-               const std::function<void(QWidget*)>& windowCreated = {});
+               const std::function<void(QWidget*)>& windowCreated = {},
+               const std::function<bool()>& callUpRunning = {});
 
 }  // namespace orvex

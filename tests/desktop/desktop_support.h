@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvex::desktop {
@@ -73,6 +74,19 @@ class Target {
     process_.write("primary " + text.toUtf8() + "\n");
     return waitFor([this] { return primary_; });
   }
+  // Puts text on the clipboard from the target window.
+  bool copy(const QString& text) {
+    copied_ = false;
+    process_.write("copy " + text.toUtf8() + "\n");
+    return waitFor([this] { return copied_; });
+  }
+  // The clipboard's text as the target window sees it.
+  std::optional<QString> clipboard() {
+    clip_.reset();
+    process_.write("clip?\n");
+    if (!waitFor([this] { return clip_.has_value(); })) return std::nullopt;
+    return clip_;
+  }
 
  private:
   void readLines() {
@@ -83,6 +97,8 @@ class Target {
       else if (line.startsWith(QLatin1String("2:"))) two_ = line.mid(2);
       else if (line.startsWith(QLatin1String("return"))) ++returns_;
       else if (line == QLatin1String("primary")) primary_ = true;
+      else if (line == QLatin1String("copied")) copied_ = true;
+      else if (line.startsWith(QLatin1String("clip:"))) clip_ = line.mid(5);
     }
   }
   QProcess process_;
@@ -90,6 +106,8 @@ class Target {
   QString one_, two_;
   int returns_ = 0;
   bool primary_ = false;
+  bool copied_ = false;
+  std::optional<QString> clip_;
 };
 
 }  // namespace orvex::desktop

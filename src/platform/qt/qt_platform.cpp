@@ -1,48 +1,150 @@
 #include "platform/qt/atspi_control_text.h"  // GLib before Qt
+#include "platform/wayland/atspi_focus_text.h"
 #include "platform/qt/qt_platform.h"
+
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "platform/dbus/bus_trigger.h"
 #include "platform/posix/lock_file_objects.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/x11_hooks.h"
+#include "platform/wayland/data_control_clipboard.h"
+#include "platform/wayland/virtual_keyboard_sender.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_focus.h"
 #include "platform/x11/x11_focus.h"
 #include "platform/x11/xtest_key_sender.h"
 
 namespace orvex::platform {
 namespace {
+
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Whether any key is down on the X server (the desktop shortcut that ran
+// `orvex --hotkey` may still be held).
+bool XKeysHeld() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+  if (!conn) return false;
+  xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(conn, xcb_query_keymap(conn), nullptr);
+  if (!r) return false;
+  bool held = false;
+  for (std::uint8_t byte : r->keys) held = held || byte != 0;
+  std::free(r);
+  return held;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
 }  // namespace
 
-QtPlatform::QtPlatform(std::span<const HookKey> hotKeys)
-    : boxes_(std::make_unique<QtMessageBoxes>()),
-      // Only on an X11 session: with the offscreen platform a $DISPLAY left in
-      // the environment must not make us type into a real desktop.
-      keys_(std::make_unique<XTestKeySender>(nullptr, onX11())),
-      focus_(std::make_unique<X11Focus>(nullptr, onX11())),
-      clipboard_(std::make_unique<QtClipboard>()),
+SessionChoice QtPlatform::ChooseSession() {
+  SessionChoice c;
+  const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  const bool x = !qEnvironmentVariableIsEmpty("DISPLAY");
+  // A platform the user chose is kept; the services follow it.
+  const bool userChose = !chosen.isEmpty();
+  const bool wantWayland = userChose ? chosen.startsWith("wayland") : wayland;
+  if (wantWayland) {
+    std::shared_ptr<WaylandConnection> conn = WaylandConnection::connect();
+    if (conn && conn->keyboardManager() && conn->seat()) {
+      c.session = DesktopSession::WaylandWlr;
+      c.wayland = std::move(conn);
+      const auto missing = c.wayland->missing();
+      if (!missing.empty()) c.missing = Joined(missing);
+      // Our windows are Wayland windows: the focus the compositor reports
+      // for them is the one our typing goes to, and no Xwayland is needed.
+      // Without Qt's Wayland plugin (package qt6-wayland) they go to
+      // Xwayland; the services above work either way.
+      if (!userChose) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+      return c;
+    }
+    c.session = DesktopSession::Limited;
+    c.missing = conn ? Joined(conn->missing()) : std::string("a Wayland compositor to connect to");
+    // The X11 services still reach the programs that run on Xwayland.
+    if (!userChose && x) qputenv("QT_QPA_PLATFORM", "xcb");
+    return c;
+  }
+  c.session = DesktopSession::X11;
+  return c;
+}
+
+QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
+    : choice_(std::move(choice)),
+      boxes_(std::make_unique<QtMessageBoxes>()),
       namedObjects_(std::make_unique<LockFileObjects>()),
       screen_(std::make_unique<QtScreen>()),
       shell_(std::make_unique<QtShell>()),
       tray_(std::make_unique<QtTray>()) {
-  controlText_ = std::make_unique<AtspiControlText>(focus_->available() ? focus_.get() : nullptr);
-  if (focus_->available()) boxes_->setFocusControl(focus_.get());
-  hooks_ = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
+  std::unique_ptr<HookLibrary> inner;
+  bool hotKeysOnlyByBus = false;
+  std::function<bool()> keysHeld;
+  if (choice_.session == DesktopSession::WaylandWlr) {
+    WaylandConnection& conn = *choice_.wayland;
+    conn.watch();
+    auto keys = std::make_unique<VirtualKeyboardSender>(conn);
+    keys->afterKey = [] { QCoreApplication::processEvents(); };
+    auto focus = std::make_unique<WaylandFocus>();
+    keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
+    keys_ = std::move(keys);
+    focus_ = std::move(focus);
+    controlText_ = std::make_unique<AtspiFocusText>();
+    if (conn.dataControl())
+      clipboard_ = std::make_unique<DataControlClipboard>(conn);
+    else
+      clipboard_ = std::make_unique<QtClipboard>();
+    hotKeysOnlyByBus = true;
+  } else {
+    // X11 (also Xwayland where nothing better is offered): as it always was.
+    auto focus = std::make_unique<X11Focus>(nullptr, onX11());
+    // Only on an X11 session: with the offscreen platform a $DISPLAY left in
+    // the environment must not make us type into a real desktop.
+    auto keys = std::make_unique<XTestKeySender>(nullptr, onX11());
+    keys->afterKey = [] { QCoreApplication::processEvents(); };
+    // Sleeps in the event loop rather than spinning: typing may wait seconds
+    // for the user's keys to be let go.
+    keys->wait = [](int ms) {
+      QEventLoop loop;
+      QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+      loop.exec();
+    };
+    controlText_ = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    if (focus->available()) boxes_->setFocusControl(focus.get());
+    auto hooks = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
+    if (hooks->attached()) keysHeld = XKeysHeld;
+    // A Wayland desktop without our Wayland services: the trigger command is
+    // the hot key for Wayland programs.
+    hotKeysOnlyByBus = choice_.session == DesktopSession::Limited && !hooks->attached();
+    inner = std::move(hooks);
+    keys_ = std::move(keys);
+    focus_ = std::move(focus);
+    clipboard_ = std::make_unique<QtClipboard>();
+  }
+  auto bus = std::make_unique<BusTriggerHooks>(std::move(inner), hotKeysOnlyByBus);
+  bus->capsLockOn = [k = keys_.get()] { return k->capsLockOn(); };
+  bus->focusedWindow = [f = focus_.get()] { return f->focusedWindow(); };
+  bus->keysHeld = keysHeld;
+  hooks_ = std::move(bus);
   help_ = std::make_unique<QtHelp>(*boxes_);
-  keys_->afterKey = [] { QCoreApplication::processEvents(); };
-  // Sleeps in the event loop rather than spinning: typing may wait seconds
-  // for the user's keys to be let go.
-  keys_->wait = [](int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-  };
 }
 
-QtPlatform::~QtPlatform() = default;
+QtPlatform::~QtPlatform() {
+  // The services that use the Wayland connection go before it.
+  hooks_.reset();
+  clipboard_.reset();
+  keys_.reset();
+  controlText_.reset();
+}
 
 Platform QtPlatform::platform() {
   return Platform{*boxes_, *keys_, *controlText_, *focus_, *clipboard_, *hooks_,
@@ -50,5 +152,24 @@ Platform QtPlatform::platform() {
 }
 
 void QtPlatform::setMainWindow(QWidget* w) { boxes_->setMainWindow(w); }
+
+void QtPlatform::noticeWhatIsMissing() {
+  if (noticed_) return;
+  noticed_ = true;
+  std::string text;
+  if (choice_.session == DesktopSession::Limited) {
+    text = "This desktop does not offer what the hot keys need to work in its own (Wayland) programs.  "
+           "Missing: " + choice_.missing + ".  Hot keys reach only programs that run on Xwayland";
+    if (!static_cast<BusTriggerHooks*>(hooks_.get())->registered()) text += ", and no session bus answers for Orvex 2000";
+    text += ".";
+  } else if (choice_.session == DesktopSession::WaylandWlr) {
+    if (!static_cast<BusTriggerHooks*>(hooks_.get())->registered())
+      text = "Hot keys cannot work: no session bus answers for Orvex 2000, so the command `orvex --hotkey N` "
+             "cannot reach it.";
+    else if (!choice_.missing.empty())
+      text = "Part of the typing aid is missing on this desktop.  Missing: " + choice_.missing + ".";
+  }
+  if (!text.empty()) boxes_->show(text, "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+}
 
 }  // namespace orvex::platform

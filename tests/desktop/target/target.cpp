@@ -3,8 +3,12 @@
 // "2:TEXT" whenever a field changes (UTF-8), "return N" when Return is pressed
 // in field N. Lines on stdin: "clear" empties both fields, "set TEXT" puts
 // TEXT into field 1 (caret at its end), "primary TEXT" makes this program own
-// the PRIMARY selection with TEXT. With "--inaccessible" as the first argument
-// the window stays off the accessibility bus.
+// the PRIMARY selection with TEXT, "copy TEXT" puts TEXT on the clipboard and
+// answers "copied", "clip?" answers "clip:TEXT" with the clipboard's text (the
+// window has the focus, which a Wayland program needs to use the clipboard at
+// all). With "--inaccessible" as the first argument, or ORVEX_TARGET_HIDDEN=1
+// in the environment, the window stays off the accessibility bus, as many
+// programs do.
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -18,13 +22,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  const bool accessible = !(argc > 1 && QByteArray(argv[1]) == "--inaccessible");
-  if (!accessible) {
+  bool accessible = qEnvironmentVariableIsEmpty("ORVEX_TARGET_HIDDEN");
+  if (argc > 1 && QByteArray(argv[1]) == "--inaccessible") {
+    accessible = false;
     --argc;
     ++argv;
-  } else {
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   }
+  if (accessible) qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Orvex typing target"));
@@ -72,6 +76,11 @@ int main(int argc, char** argv) {
       } else if (line.startsWith("primary ")) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(line.mid(8)), QClipboard::Selection);
         say(QStringLiteral("primary"));
+      } else if (line.startsWith("copy ")) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(line.mid(5)));
+        say(QStringLiteral("copied"));
+      } else if (line == "clip?") {
+        say("clip:" + QGuiApplication::clipboard()->text());
       }
     }
   });

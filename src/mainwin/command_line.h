@@ -1,0 +1,18 @@
+#pragma once
+// The commands that talk to the running instance instead of starting one:
+//   orvex --hotkey N   acts as if hot key N had been pressed
+//   orvex --show       calls the running window up
+//   orvex --help
+// They are what a desktop's own keyboard shortcut runs where a program cannot
+// watch the keys itself (Wayland).
+#include <optional>
+
+namespace orvex {
+
+// When the arguments name one of these commands, runs it and ends the
+// process with its exit status (0 done, 1 refused or no instance, with a
+// message); returns 0 after --help and nullopt when the program is to start
+// as usual.
+std::optional<int> RunCommandLine(int argc, char** argv);
+
+}  // namespace orvex

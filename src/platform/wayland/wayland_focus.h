@@ -1,0 +1,17 @@
+#pragma once
+// The keyboard focus on a Wayland desktop, where a program sees only its own
+// windows: our windows can be asked for and brought forward (as far as the
+// compositor lets them), another program's never.
+#include "platform/focus.h"
+
+namespace orvex::platform {
+
+class WaylandFocus : public FocusControl {
+ public:
+  // Our window that has the focus; 0 when another program has it.
+  WindowId focusedWindow() override;
+  // Only our own windows; false for any other.
+  bool forceForeground(WindowId window, bool giveFocus) override;
+};
+
+}  // namespace orvex::platform

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command in a headless sway session of its own, inside a D-Bus
+# session of its own (the accessibility bus starts from it), as an
+# unprivileged user: sway refuses to run as root, so as root the command runs
+# as the user "orvex-wl" (created when missing). The sway config binds
+#   Ctrl+Shift+Z -> orvex --hotkey 25, Ctrl+Shift+A -> orvex --hotkey 0,
+#   Ctrl+Shift+K -> orvex --hotkey 10.
+# Usage: run_wayland.sh ORVEX_EXE COMMAND...   Exits 77 (skipped) when sway,
+# wtype or dbus-run-session are missing.
+set -euo pipefail
+command -v sway >/dev/null && command -v wtype >/dev/null && command -v dbus-run-session >/dev/null || exit 77
+orvex_exe=$1
+shift
+
+if [ "$(id -u)" -eq 0 ]; then
+  user=orvex-wl
+  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  run_as=(runuser -u "$user" --)
+else
+  user=$(id -un)
+  run_as=()
+fi
+
+if ! "${run_as[@]}" test -x "$orvex_exe" -a -x "$1"; then
+  echo "The user $user cannot run $orvex_exe and $1: the build directory and its parents must be readable by it." >&2
+  exit 1
+fi
+
+runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
+cleanup() { rm -rf "$runtime"; }
+trap cleanup EXIT
+chown "$user" "$runtime"
+chmod 0700 "$runtime"
+cat >"$runtime/sway.config" <<CONF
+bindsym Ctrl+Shift+z exec $orvex_exe --hotkey 25
+bindsym Ctrl+Shift+a exec $orvex_exe --hotkey 0
+bindsym Ctrl+Shift+k exec $orvex_exe --hotkey 10
+# A calling program keeps the focus when the program is called up otherwise.
+focus_on_window_activation focus
+CONF
+chmod 0644 "$runtime/sway.config"
+
+"${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
+  XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  ORVEX_WL_CONFIG="$runtime/sway.config" \
+  dbus-run-session -- "$(dirname "$0")/in_sway.sh" "$@"

@@ -1,0 +1,160 @@
+// Whole hot key presses on a Wayland desktop (headless sway, run_wayland.sh):
+// wtype presses a key that the compositor's config binds to
+// `orvex --hotkey N`; the running program reads the calling field over the
+// accessibility bus or the clipboard through the compositor, looks the ZIP
+// code up and types through its virtual keyboard or copies. The target is a
+// Wayland-native Qt program; contents are compared exactly.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "desktop/desktop_support.h"
+#include "wayland/wayland_fixture.h"
+
+namespace orvex::wayland {
+namespace {
+
+using desktop::Target;
+
+constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
+
+class HotKeysOnWayland : public ::testing::Test {
+ protected:
+  void Start(const QByteArray& ini) { ASSERT_TRUE(orvex.start(ini)); }
+  // A target with the keyboard focus.
+  static bool Focused(Target& t) {
+    return t.ready() && waitUntil([] { return SwayWindow("Orvex typing target", true); }, 15000);
+  }
+  WaylandOrvex orvex;
+};
+
+// What a key sequence types into the two fields, starting in the first field
+// holding "84101 ": the ZIP code read from it, then the format's keys.
+struct TypingCase {
+  const char* name;
+  const char* format;  // Latin-1, as ORVEX.INI holds it
+  const char* field1;  // expected, UTF-8
+  const char* field2;
+};
+
+const TypingCase TypingCases[] = {
+    {"city, state, tab, zip", "[CITY], [STATE]<TAB>[ZIP]", "84101 Salt Lake City, UT", "84101"},
+    // The first key after the keymap is uploaded is the "8": nothing lost.
+    {"literal with umlaut", "<TAB>[ZIP] Z\xFCrich", "84101 ", "84101 Zürich"},
+    // None of these is on the compositor's (US) layout.
+    {"characters absent from the layout", "\xBD \xA7 \xE7\xC9\xDF\xFF", "84101 ½ § çÉßÿ", ""},
+    {"editing keys and back tab",
+     "[ZIP]<LEFT ARROW><LEFT ARROW><DEL CHAR><BACKSPACE>x<RIGHT ARROW>y<TAB>z<BACKTAB><RIGHT ARROW>w",
+     "84101 84x1yw", "z"},
+};
+
+TEST_F(HotKeysOnWayland, FromCallingFieldIntoCallingField) {
+  QByteArray ini;
+  for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i)
+    ini += HotKeySection(CtrlShiftZ - i, 1, 1, TypingCases[i].format);
+  Start(ini);
+  for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i) {
+    const TypingCase& c = TypingCases[i];
+    SCOPED_TRACE(c.name);
+    Target target("84101 ");
+    ASSERT_TRUE(Focused(target));
+    if (i == 0) {
+      ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+    } else {
+      // Slots 24, 23, ... have no binding in the compositor: the command is
+      // what a binding would run.
+      QString err;
+      ASSERT_EQ(orvex.command({"--hotkey", QString::number(CtrlShiftZ - i)}, &err), 0) << err.toStdString();
+    }
+    // A field the typing never changed reports nothing: it still holds its text.
+    auto shown = [&](int n) {
+      return n == 1 && target.field(1).isEmpty() ? QStringLiteral("84101 ") : target.field(n);
+    };
+    const QString one = QString::fromUtf8(c.field1), two = QString::fromUtf8(c.field2);
+    EXPECT_TRUE(waitUntil([&] { return shown(1) == one && shown(2) == two; }, 15000))
+        << shown(1).toStdString() << " | " << shown(2).toStdString();
+  }
+}
+
+TEST_F(HotKeysOnWayland, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  // The calling program reads letters with Caps Lock from here on...
+  ASSERT_TRUE(Keys({"capslock"}, "x"));
+  ASSERT_TRUE(target.fieldIs(1, "84101 X", 15000)) << target.field(1).toStdString();
+  // ...until a keyboard that says otherwise types: ours must.
+  QString err;
+  ASSERT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << err.toStdString();
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_EQ(target.field(1), "84101 XSalt Lake City, UT");
+}
+
+TEST_F(HotKeysOnWayland, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
+  Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]"));
+  Target target;
+  ASSERT_TRUE(Focused(target));
+  // A Wayland program may set the clipboard only in answer to input, as a
+  // user's copy is: a key it ignores first.
+  ASSERT_TRUE(Keys({}, "End"));
+  ASSERT_TRUE(target.copy("84101"));
+  ASSERT_TRUE(waitUntil([&] { return target.clipboard() == QString("84101"); }));
+
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "a"));
+
+  EXPECT_TRUE(waitUntil([&] { return target.clipboard() == QString("Salt Lake City, UT 84101"); }, 15000))
+      << target.clipboard().value_or("(no answer)").toStdString();
+  EXPECT_EQ(target.field(1), "");  // nothing typed: the keys were the compositor's
+  EXPECT_TRUE(SwayWindow("Orvex typing target", true));
+}
+
+TEST_F(HotKeysOnWayland, NothingReadableHasTheFocusGivesTheNoticeAndTypesNothing) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  // First an accessible program takes the focus and leaves it again: what it
+  // announced must not stand in for the program that has the focus now.
+  {
+    Target first("84101 ");
+    ASSERT_TRUE(Focused(first));
+  }
+  qputenv("ORVEX_TARGET_HIDDEN", "1");
+  Target target("84101 ");
+  qunsetenv("ORVEX_TARGET_HIDDEN");
+  ASSERT_TRUE(Focused(target));
+
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+
+  EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error"); }, 15000));
+  EXPECT_EQ(target.field(1), "");  // no change reported: nothing typed
+  EXPECT_EQ(target.field(2), "");
+}
+
+TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
+  QString err;
+  EXPECT_EQ(orvex.command({"--hotkey", "25"}, &err), 1);
+  EXPECT_TRUE(err.contains("Orvex 2000 is not running.")) << err.toStdString();
+
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY]"));
+  EXPECT_EQ(orvex.command({"--hotkey", "3"}, &err), 1);  // defined, but not in use
+  EXPECT_TRUE(err.contains("Hot key 3 is not in use")) << err.toStdString();
+  EXPECT_EQ(orvex.command({"--hotkey", "82"}, &err), 1);
+  EXPECT_TRUE(err.contains("numbered 0 to 81")) << err.toStdString();
+  for (const QStringList& args : {QStringList{"--show"}, QStringList{}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    Target target;
+    ASSERT_TRUE(Focused(target));
+    // --show, and a second start, call the running window up; the second
+    // start ends without its box.
+    EXPECT_EQ(orvex.command(args, &err), 0) << err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000", true); }, 15000));
+    EXPECT_TRUE(orvex.running());
+  }
+}
+
+}  // namespace
+}  // namespace orvex::wayland
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -2,6 +2,7 @@
 // TMainWin: the main window. It owns the postal data and the answer list,
 // lays out the search panel, and turns the user's typing into searches; the
 // rules themselves live in the GUI-free core (layout, search panel, searches).
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -218,6 +219,14 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool keyHookInstalled_ = false;
   bool closed_ = false;
   bool placed_ = false;
+  // The frame's corner asked for at start-up, until the frame is there.
+  void PlaceFrame(const QPoint& corner);
+  void SettleFrame();
+  static constexpr int FrameWaitMs = 3000;  // a window manager that frames later is given up on
+  QPoint wantedFrame_;
+  bool framePending_ = false;
+  bool frameWaitStarted_ = false;  // at the first showing
+  QDeadlineTimer frameWait_;
   bool awaitingShow_ = false;  // hidden since the last show
   bool recreated_ = false;     // ...and given a new native window meanwhile
   int tickedSize_ = 2;

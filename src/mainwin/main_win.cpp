@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QHideEvent>
+#include <QSessionManager>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -107,6 +108,13 @@ TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string
   BuildComponents();
   BuildMenus();
   HotKeys = std::make_unique<TMainWinHotKeys>(*this);
+  // Logging out: the session manager asks to save first and may still cancel.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (const auto error = SaveForSession(); error && manager.allowsErrorInteraction()) {
+      ShowIoError(*error);
+      manager.release();
+    }
+  });
 }
 
 TMainWin::~TMainWin() = default;
@@ -451,13 +459,7 @@ bool TMainWin::FormCreate() {
 void TMainWin::FormClose() {
   if (closed_) return;
   closed_ = true;
-  // Before the window was placed its position is not the user's; while the
-  // frame has not yet been put in place, the place asked for is.
-  if (placed_) {
-    const QPoint corner = framePending_ ? wantedFrame_ : pos();
-    Settings.MainWindowLeft = corner.x();
-    Settings.MainWindowTop = corner.y();
-  }
+  RememberPlace();
   try {
     SaveSettings(Settings);
   } catch (const IoError& e) {
@@ -468,6 +470,39 @@ void TMainWin::FormClose() {
   hookBlock_.reset();
   hookMutex_.reset();
   emit Terminated();
+}
+
+void TMainWin::RememberPlace() {
+  // Before the window was placed its position is not the user's; while the
+  // frame has not yet been put in place, the place asked for is.
+  if (!placed_) return;
+  const QPoint corner = framePending_ ? wantedFrame_ : pos();
+  Settings.MainWindowLeft = corner.x();
+  Settings.MainWindowTop = corner.y();
+}
+
+void TMainWin::DisplayLost() {
+  if (closed_) return;
+  closed_ = true;
+  RememberPlace();  // the last place the display told
+  try {
+    SaveSettings(Settings);
+  } catch (const IoError&) {
+    // No display to tell it on; the process is ending.
+  }
+  hookBlock_.reset();
+  hookMutex_.reset();
+}
+
+std::optional<std::string> TMainWin::SaveForSession() {
+  if (closed_) return std::nullopt;
+  RememberPlace();
+  try {
+    SaveSettings(Settings);
+  } catch (const IoError& e) {
+    return e.systemText();
+  }
+  return std::nullopt;
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {

@@ -328,7 +328,8 @@ TEST_F(ProgramOnDesktop, TrayThatStartsLateGetsTheIcon) {
   XSync(x.get(), False);
   ASSERT_TRUE(waitUntil([&] { return !visibleWindows("^other program$").isEmpty(); }, 10000));
   ASSERT_TRUE(run("xdotool", {"windowactivate", "--sync", QString::number(other)}));
-  ASSERT_TRUE(waitUntil([&] { return p.mainWindow() == 0; }, 15000));
+  // Hidden, not minimised: the icon leads back.
+  ASSERT_TRUE(waitUntil([&] { return p.mainWindow() == 0 && x.wmState(w) != 3; }, 15000));
 
   tray.reset();  // the panel ends
   EXPECT_TRUE(waitUntil([&] { return x.wmState(w) == 3; }, 15000)) << "WM_STATE " << x.wmState(w);

@@ -51,7 +51,7 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
   if (!window.FormCreate()) return window.Failed() ? 1 : 0;
   created = true;
   if (endRequested) {
-    window.close();
+    window.FormClose();
     return window.Failed() ? 1 : 0;
   }
   window.show();

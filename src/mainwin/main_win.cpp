@@ -17,9 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QHideEvent>
+#include <QSessionManager>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 #include "data/errors.h"
@@ -105,6 +108,13 @@ TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string
   BuildComponents();
   BuildMenus();
   HotKeys = std::make_unique<TMainWinHotKeys>(*this);
+  // Logging out: the session manager asks to save first and may still cancel.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (const auto error = SaveForSession(); error && manager.allowsErrorInteraction()) {
+      ShowIoError(*error);
+      manager.release();
+    }
+  });
 }
 
 TMainWin::~TMainWin() = default;
@@ -148,6 +158,7 @@ void TMainWin::BuildComponents() {
     connect(r, &QRadioButton::toggled, this, [this, mode](bool on) {
       if (on) SetModeFromClick(mode);
     });
+    r->installEventFilter(this);  // its Alt shortcut, see eventFilter
     *m.field = r;
   }
 
@@ -410,8 +421,7 @@ bool TMainWin::FormCreate() {
   }
   if (Settings.UseMouse) Platform.hooks.initMouse(this);
 
-  move(Settings.MainWindowLeft, Settings.MainWindowTop);
-  placed_ = true;
+  PlaceFrame(QPoint(Settings.MainWindowLeft, Settings.MainWindowTop));
   Platform.hooks.setKeys(HotKeysInUse(Settings));
 
   ScreenWidth = Platform.screen.width();
@@ -421,7 +431,7 @@ bool TMainWin::FormCreate() {
   TickSize(static_cast<int>(&size - ScreenSizes.data()));
   if (!PlacementReachable(Settings.MainWindowLeft, Settings.MainWindowTop,
                           ScaleValue(481, ScreenScale), ScreenWidth, ScreenHeight))
-    move(0, 0);
+    PlaceFrame(QPoint(0, 0));
 
   if (Settings.ShowMethod == 2 && !HotKeys->Engine.SetItOnTop(true)) {
     FormClose();  // the user chose to end at the hook prompt
@@ -449,11 +459,7 @@ bool TMainWin::FormCreate() {
 void TMainWin::FormClose() {
   if (closed_) return;
   closed_ = true;
-  // Before the window was placed its position is not the user's.
-  if (placed_) {
-    Settings.MainWindowLeft = x();
-    Settings.MainWindowTop = y();
-  }
+  RememberPlace();
   try {
     SaveSettings(Settings);
   } catch (const IoError& e) {
@@ -466,7 +472,56 @@ void TMainWin::FormClose() {
   emit Terminated();
 }
 
+void TMainWin::RememberPlace() {
+  // Before the window was placed its position is not the user's; while the
+  // frame has not yet been put in place, the place asked for is.
+  if (!placed_) return;
+  const QPoint corner = framePending_ ? wantedFrame_ : pos();
+  Settings.MainWindowLeft = corner.x();
+  Settings.MainWindowTop = corner.y();
+}
+
+void TMainWin::DisplayLost() {
+  if (closed_) return;
+  closed_ = true;
+  RememberPlace();  // the last place the display told
+  try {
+    SaveSettings(Settings);
+  } catch (const IoError&) {
+    // No display to tell it on; the process is ending.
+  }
+  hookBlock_.reset();
+  hookMutex_.reset();
+}
+
+std::optional<std::string> TMainWin::SaveForSession() {
+  if (closed_) return std::nullopt;
+  RememberPlace();
+  try {
+    SaveSettings(Settings);
+  } catch (const IoError& e) {
+    return e.systemText();
+  }
+  return std::nullopt;
+}
+
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
+  // A mode's Alt shortcut switches at once and leaves the focus in the
+  // mode's input box: the button's own animated click would hold the focus
+  // for a tenth of a second and swallow what is typed meanwhile.
+  if (event->type() == QEvent::Shortcut) {
+    QRadioButton* const radios[] = {SearchZip, SearchCity, SearchState, SearchCounty, SearchArea};
+    for (int i = 0; i < 5; ++i) {
+      if (watched != radios[i] || static_cast<QShortcutEvent*>(event)->isAmbiguous()) continue;
+      if (!radios[i]->isChecked())
+        radios[i]->setChecked(true);  // runs the mode's click handler, which focuses the box
+      else if (SearchMode == 3)
+        SearchFirstCombo->setFocus(Qt::ShortcutFocusReason);
+      else
+        SearchFirstEdit->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
     std::vector<QMenu*> menus{MenuFile, MenuEdit, MenuConfigure, MenuTools, MenuHelp};
@@ -522,6 +577,11 @@ void TMainWin::showEvent(QShowEvent* e) {
   const bool restyled = awaitingShow_ && recreated_;
   awaitingShow_ = recreated_ = false;
   if (!restyled && !closed_) FormShow();
+  if (framePending_ && !frameWaitStarted_) {
+    frameWaitStarted_ = true;
+    frameWait_ = QDeadlineTimer(FrameWaitMs);
+    QTimer::singleShot(0, this, &TMainWin::SettleFrame);
+  }
 }
 
 void TMainWin::hideEvent(QHideEvent* e) {
@@ -529,6 +589,31 @@ void TMainWin::hideEvent(QHideEvent* e) {
   if (e->spontaneous()) return;
   awaitingShow_ = true;
   recreated_ = false;
+}
+
+// The stored place is the frame's corner. Qt places a window that has no
+// frame yet by its client area (X11 static gravity), so the frame would land
+// its own width and title height above and left of the place, a little more
+// each start. The frame is put where it belongs as soon as the window manager
+// has framed the window and its margins are known; a window without a frame
+// (no window manager) is already there.
+void TMainWin::PlaceFrame(const QPoint& corner) {
+  move(corner);
+  placed_ = true;
+  wantedFrame_ = corner;
+  framePending_ = true;
+}
+
+void TMainWin::SettleFrame() {
+  if (!framePending_ || closed_) return;
+  QWindow* w = windowHandle();
+  const bool framed = w && w->isExposed() && !w->frameMargins().isNull();
+  if (!framed && !frameWait_.hasExpired()) {
+    QTimer::singleShot(20, this, &TMainWin::SettleFrame);
+    return;
+  }
+  framePending_ = false;
+  if (framed && pos() != wantedFrame_) move(wantedFrame_);
 }
 
 bool TMainWin::event(QEvent* e) {

@@ -2,6 +2,7 @@
 // TMainWin: the main window. It owns the postal data and the answer list,
 // lays out the search panel, and turns the user's typing into searches; the
 // rules themselves live in the GUI-free core (layout, search panel, searches).
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -50,6 +51,13 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool FormCreate();
   // The closing steps; they run once, from whichever path closes first.
   void FormClose();
+  // The closing steps for a process that ends because its display is gone:
+  // the settings saved and the named objects released, without boxes and
+  // without a word to the display.
+  void DisplayLost();
+  // A session manager's request to save before the session may end: the
+  // settings with the window's place. The failure's text, if any.
+  std::optional<std::string> SaveForSession();
 
   // --- process-wide values -------------------------------------------------
   platform::Platform Platform;
@@ -218,6 +226,15 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool keyHookInstalled_ = false;
   bool closed_ = false;
   bool placed_ = false;
+  // The frame's corner asked for at start-up, until the frame is there.
+  void PlaceFrame(const QPoint& corner);
+  void SettleFrame();
+  void RememberPlace();
+  static constexpr int FrameWaitMs = 3000;  // a window manager that frames later is given up on
+  QPoint wantedFrame_;
+  bool framePending_ = false;
+  bool frameWaitStarted_ = false;  // at the first showing
+  QDeadlineTimer frameWait_;
   bool awaitingShow_ = false;  // hidden since the last show
   bool recreated_ = false;     // ...and given a new native window meanwhile
   int tickedSize_ = 2;

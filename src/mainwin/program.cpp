@@ -1,6 +1,7 @@
 #include "mainwin/program.h"
 
 #include "mainwin/main_win.h"
+#include "mainwin/session_end.h"
 #include "settings/settings.h"
 
 namespace orvex {
@@ -30,12 +31,36 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
   // window does: a box shown while the window hides in the tray is no end.
   app.setQuitOnLastWindowClosed(false);
   TSettings settings;
+  TSessionEnd sessionEnd;
   TMainWin window(platform, settings, dataDir);
   if (windowCreated) windowCreated(&window);
   QObject::connect(&window, &TMainWin::Terminated, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+  // The end of the session closes the window as the user would. A signal
+  // during the creation steps (a box may be open) waits for them to finish.
+  bool created = false, endRequested = false;
+  QObject::connect(&sessionEnd, &TSessionEnd::Requested, &window, [&] {
+    endRequested = true;
+    if (created) window.close();
+  });
+  // The windowing library ends the process itself (exit) when the display
+  // goes away.
+  TSessionEnd::SetLastChance([&window] { window.DisplayLost(); });
+  struct ClearLastChance {
+    ~ClearLastChance() { TSessionEnd::SetLastChance(nullptr); }
+  } clearLastChance;
+
   if (!window.FormCreate()) return window.Failed() ? 1 : 0;
+  created = true;
+  if (endRequested) {
+    window.FormClose();
+    return window.Failed() ? 1 : 0;
+  }
   window.show();
   const int rc = app.exec();
+  // The loop may also end without the window closing (a session manager's
+  // end of the session): the closing steps still run.
+  window.FormClose();
   return window.Failed() ? 1 : rc;
 }
 

@@ -63,6 +63,7 @@ THotKeyEngine::THotKeyEngine(platform::Platform platform, TSettings& settings,
   TaskIcon1.SetTaskIconID(0);
   TaskIcon1.OnClick = [this] { TaskIcon1Click(); };
   TaskIcon1.OnRightClick = [this](int x, int y) { TaskIcon1RightClick(x, y); };
+  TaskIcon1.OnActiveChange = [this] { TrayIconChanged(); };
 }
 
 void THotKeyEngine::Notice(const std::string& text) {
@@ -311,6 +312,13 @@ void THotKeyEngine::ShowTrayIcon(bool show) {
     Notice("No system tray is available on this desktop, so Orvex 2000 will be minimized instead "
            "of hidden in the tray.");
   }
+}
+
+void THotKeyEngine::TrayIconChanged() {
+  // The tray went and took the icon: the window must not stay hidden where
+  // nothing leads back to it.
+  if (!TaskIcon1.Active() && Settings.ShowMethod == ShowInTray && !Window.IsVisible())
+    Window.MinimizeWindow();
 }
 
 void THotKeyEngine::TaskIcon1RightClick(int x, int y) {

@@ -157,7 +157,9 @@ class THotKeyEngine {
   // --- tray ----------------------------------------------------------------------------
   // Shows or hides the tray icon (ShowMethod 1 shows it). Where the desktop
   // has no tray the window cannot hide there: it is minimised instead, and the
-  // user is told so once.
+  // user is told so once. The icon appears when a tray does (a panel started
+  // after the program); a tray that goes away brings a window hidden there
+  // back, minimised.
   void ShowTrayIcon(bool show);
   void TaskIcon1Click() { DoActivate(); }
   void TaskIcon1RightClick(int x, int y);
@@ -176,6 +178,7 @@ class THotKeyEngine {
  private:
   bool LookUp();
   void Notice(const std::string& text);
+  void TrayIconChanged();
   void Error(const std::string& text);
 
   platform::Platform P;

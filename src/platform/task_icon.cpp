@@ -12,6 +12,7 @@ TTaskIcon::~TTaskIcon() {
 TrayIconData TTaskIcon::data() const { return TrayIconData{id_, icon_, toolTip_}; }
 
 void TTaskIcon::SetActive(bool value) {
+  wanted_ = value;
   if (value == active_) return;
   if (value) {
     if (shell_.add(data())) active_ = true;
@@ -55,6 +56,17 @@ void TTaskIcon::trayDoubleClicked(int id) {
 
 void TTaskIcon::trayRightClicked(int id, int x, int y) {
   if (id == id_ && OnRightClick) OnRightClick(x, y);
+}
+
+void TTaskIcon::trayAvailabilityChanged(bool available) {
+  const bool was = active_;
+  if (available && wanted_ && !active_) {
+    active_ = shell_.add(data());
+  } else if (!available && active_) {
+    shell_.remove(id_);  // what is left of it, if anything
+    active_ = false;
+  }
+  if (active_ != was && OnActiveChange) OnActiveChange();
 }
 
 }  // namespace orvex::platform

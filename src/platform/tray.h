@@ -18,6 +18,9 @@ class TrayEvents {
   virtual void trayClicked(int id) = 0;        // left button released
   virtual void trayDoubleClicked(int id) = 0;  // left button double-clicked
   virtual void trayRightClicked(int id, int x, int y) = 0;  // cursor position on screen
+  // A notification area appeared on the desktop or went away (a panel
+  // started, ended or restarted); the icons shown went with it.
+  virtual void trayAvailabilityChanged(bool available) = 0;
 };
 
 class TrayShell {
@@ -30,7 +33,8 @@ class TrayShell {
   virtual bool add(const TrayIconData& data) = 0;
   virtual bool modify(const TrayIconData& data) = 0;
   virtual bool remove(int id) = 0;
-  // Where mouse events on the icons go; nullptr stops them.
+  // Where mouse events on the icons and changes of the notification area go;
+  // nullptr stops them.
   virtual void setEvents(TrayEvents* events) = 0;
 };
 

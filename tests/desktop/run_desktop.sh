@@ -5,25 +5,16 @@
 # dbus-run-session is missing.
 set -euo pipefail
 command -v Xvfb >/dev/null && command -v dbus-run-session >/dev/null || exit 77
+source "$(dirname "$0")/../support/xvfb.sh"
 
 work=$(mktemp -d)
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
 cleanup() {
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb writes the display number once it accepts connections.
-if ! read -r -t 30 number <"$work/display"; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$number"
+xvfb_start "$work" 1280x1024x24 || exit 1
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 # The accessibility bus must answer for this session, not the user's desktop.

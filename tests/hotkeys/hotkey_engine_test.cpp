@@ -483,6 +483,43 @@ TEST_F(HotKeyEngineTest, WithoutTrayTheUserIsToldOnceAndMinimiseStaysOrdinary) {
   EXPECT_TRUE(win.log.empty());
 }
 
+// The panel starts after the program, later ends and starts again: the icon
+// follows the tray, and the window is never left hidden with no way back.
+TEST_F(HotKeyEngineTest, TrayIconFollowsTheTrayThatComesAndGoes) {
+  settings.ShowMethod = ShowInTray;
+  rp.tray.isAvailable = false;
+  engine.ShowTrayIcon(true);
+  EXPECT_FALSE(engine.TaskIcon().Active());
+  engine.AppDeactivate();
+  EXPECT_EQ(win.log, (std::vector<std::string>{"CloseDialogs", "Minimize"}));
+
+  win.log.clear();
+  rp.tray.setAvailable(true);
+  EXPECT_TRUE(engine.TaskIcon().Active());
+  EXPECT_EQ(rp.tray.shown.count(0), 1u);
+  EXPECT_TRUE(win.log.empty());
+  engine.AppDeactivate();
+  EXPECT_EQ(win.log, (std::vector<std::string>{"CloseDialogs", "Hide"}));
+
+  win.log.clear();
+  rp.tray.setAvailable(false);  // hidden in the tray as it goes
+  EXPECT_FALSE(engine.TaskIcon().Active());
+  EXPECT_EQ(win.log, std::vector<std::string>{"Minimize"});
+
+  rp.tray.setAvailable(true);
+  EXPECT_TRUE(engine.TaskIcon().Active());
+  EXPECT_EQ(rp.tray.shown.count(0), 1u);
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Orvex 2000 Notice"});  // told once, at start
+
+  // Out of tray mode the icon stays away whatever the tray does.
+  engine.ShowTrayIcon(false);
+  settings.ShowMethod = ShowNormal;
+  rp.tray.setAvailable(false);
+  rp.tray.setAvailable(true);
+  EXPECT_FALSE(engine.TaskIcon().Active());
+  EXPECT_TRUE(rp.tray.shown.empty());
+}
+
 TEST_F(HotKeyEngineTest, TrayIconCallsWindowUpAndOpensMenu) {
   engine.ShowTrayIcon(true);
   ASSERT_EQ(rp.tray.shown.count(0), 1u);

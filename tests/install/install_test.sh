@@ -205,18 +205,12 @@ prefix_test() {
 }
 
 # ---------------------------------------------------------------------------
+source "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-  local pid=$! i
-  cleanup_steps+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
-  for ((i = 0; i < 200; i++)); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; return 1; }
-  export DISPLAY=":$(head -n1 "$tmp/display")"
-  xvfb_pid=$pid
+  local i
+  xvfb_start "$tmp" 1024x768x24 || return 1
+  xvfb_pid=$XVFB_PID
+  cleanup_steps+=("kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null")
   # The server must answer before anything is started on it.
   for ((i = 0; i < 200; i++)); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && return 0

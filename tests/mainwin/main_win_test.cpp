@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSessionManager>
 
 #include "data/messages.h"
 #include "main_win_fixture.h"
@@ -64,6 +65,25 @@ TEST_F(MainWinTest, ClosingSavesSettingsReleasesHooksAndObjects) {
   // A second close (the system menu after the terminate item) saves nothing twice.
   win->FormClose();
   EXPECT_EQ(rp.hooks.log.size(), 5u);
+}
+
+// Logging out through the session manager: its request to save writes the
+// settings, and the program goes on holding what it holds (the logout may
+// still be cancelled; the end of the session closes it later).
+TEST_F(MainWinTest, SessionManagersSaveRequestWritesTheSettings) {
+  WriteIni("[Misc]\r\nLast Search=1\r\nMain Window Left=40\r\nMain Window Top=30\r\n");
+  ASSERT_TRUE(Start());
+  win->SearchCity->setChecked(true);
+  auto* manager = qApp->findChild<QSessionManager*>();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "commitDataRequest", Qt::DirectConnection,
+                                        Q_ARG(QSessionManager&, *manager)));
+  const std::string ini = ReadIni();
+  EXPECT_NE(ini.find("Last Search=2"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Main Window Left=40"), std::string::npos) << ini;
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 1);
+  EXPECT_EQ(rp.hooks.log.back(), "SetKeys");
 }
 
 TEST_F(MainWinTest, StoredPlaceOffTheScreenFallsBackToTheCorner) {

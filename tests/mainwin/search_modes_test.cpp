@@ -108,6 +108,33 @@ TEST_F(SearchModes, StateThenCity) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{Salida}));
 }
 
+// A mode's Alt shortcut and the letters typed right behind it, delivered as
+// the window system delivers them (to whatever has the focus): every letter
+// lands in the new mode's box, also when the mode is already chosen.
+TEST_F(SearchModes, AltShortcutPutsWhatIsTypedNextIntoTheModesBox) {
+  StartIn(1);
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  const struct {
+    Qt::Key key;
+    int mode;
+    const char* typed;
+  } cases[] = {{Qt::Key_I, 2, "salem"}, {Qt::Key_U, 4, "salt"}, {Qt::Key_A, 5, "801"},
+               {Qt::Key_S, 3, "ut"},    {Qt::Key_Z, 1, "841"},  {Qt::Key_Z, 1, "02"}};
+  for (const auto& c : cases) {
+    QTest::keyClick(win->windowHandle(), c.key, Qt::AltModifier);
+    for (const char* p = c.typed; *p; ++p) QTest::keyClick(win->windowHandle(), *p);
+    EXPECT_EQ(win->SearchMode, c.mode) << c.typed;
+    const QString text =
+        c.mode == 3 ? win->SearchFirstCombo->currentText() : win->SearchFirstEdit->text();
+    // The ZIP box keeps its text when Alt+Z is pressed in the ZIP mode.
+    const QString expected = c.mode == 3 ? QString::fromLatin1(c.typed).toUpper()
+                             : std::string(c.typed) == "02" ? QStringLiteral("84102")
+                                                            : QString::fromLatin1(c.typed);
+    EXPECT_EQ(text.toStdString(), expected.toStdString()) << c.typed;
+  }
+}
+
 TEST_F(SearchModes, County) {
   StartIn(4);
   const Case cases[] = {

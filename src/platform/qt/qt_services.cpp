@@ -142,6 +142,34 @@ void QtHelp::openKeyword(const std::string& helpFile, const std::string& keyword
   viewer_->scrollToAnchor(QStringLiteral("contents"));
 }
 
+QtTray::QtTray(QObject* parent) : QObject(parent) {
+  watch_.setInterval(WatchIntervalMs);
+  connect(&watch_, &QTimer::timeout, this, &QtTray::watch);
+}
+
+void QtTray::setEvents(TrayEvents* events) {
+  events_ = events;
+  if (!events_) {
+    watch_.stop();
+    return;
+  }
+  wasAvailable_ = available();
+  watch_.start();
+}
+
+void QtTray::watch() {
+  const bool now = available();
+  if (now == wasAvailable_) return;
+  wasAvailable_ = now;
+  if (!now) {
+    // The icons went with the tray; Qt would put them back in a new tray
+    // by itself, which the listener decides instead.
+    for (auto& [id, icon] : icons_) icon->deleteLater();
+    icons_.clear();
+  }
+  if (events_) events_->trayAvailabilityChanged(now);
+}
+
 QtTray::~QtTray() {
   for (auto& [id, icon] : icons_) delete icon;
 }

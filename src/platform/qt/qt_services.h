@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -72,21 +73,29 @@ class QtHelp : public Help {
   QString source_;  // the help file's text as read
 };
 
+// Whether the desktop has a notification area is looked at every
+// WatchIntervalMs while someone listens: the X11 tray protocol announces a
+// new tray, but Qt tells nobody outside its own icons, and a D-Bus tray says
+// nothing at all.
 class QtTray : public QObject, public TrayShell {
   Q_OBJECT
  public:
-  explicit QtTray(QObject* parent = nullptr) : QObject(parent) {}
+  static constexpr int WatchIntervalMs = 1000;
+  explicit QtTray(QObject* parent = nullptr);
   ~QtTray() override;
   bool available() override;
   bool add(const TrayIconData& data) override;
   bool modify(const TrayIconData& data) override;
   bool remove(int id) override;
-  void setEvents(TrayEvents* events) override { events_ = events; }
+  void setEvents(TrayEvents* events) override;
 
  private:
   void apply(QSystemTrayIcon* icon, const TrayIconData& data);
+  void watch();
   std::map<int, QSystemTrayIcon*> icons_;
   TrayEvents* events_ = nullptr;
+  QTimer watch_;
+  bool wasAvailable_ = false;
 };
 
 }  // namespace orvex::platform

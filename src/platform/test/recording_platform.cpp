@@ -131,7 +131,7 @@ int MemoryNamedObjects::holders(const std::string& name) const {
 
 bool RecordingTray::add(const TrayIconData& data) {
   log.push_back("add " + std::to_string(data.id));
-  if (!result || shown.count(data.id)) return false;
+  if (!result || !isAvailable || shown.count(data.id)) return false;
   shown[data.id] = data;
   return true;
 }

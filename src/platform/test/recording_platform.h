@@ -174,6 +174,12 @@ class RecordingTray : public TrayShell {
   void click(int id) { if (events) events->trayClicked(id); }
   void doubleClick(int id) { if (events) events->trayDoubleClicked(id); }
   void rightClick(int id, int x, int y) { if (events) events->trayRightClicked(id, x, y); }
+  // A notification area appears or goes away (with the icons it showed).
+  void setAvailable(bool available) {
+    isAvailable = available;
+    if (!available) shown.clear();
+    if (events) events->trayAvailabilityChanged(available);
+  }
 
   bool isAvailable = true;
   bool result = true;                  // what add/modify/remove answer

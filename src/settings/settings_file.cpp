@@ -396,10 +396,6 @@ void WriteScalars(TIniFile& f, std::string_view section, const ScalarKey (&keys)
   }
 }
 
-}  // namespace
-
-namespace {
-
 // n of a "Zip Format n" key, as SaveSettings spells n: decimal, no leading zero.
 std::optional<std::size_t> ZipFormatNumber(std::string_view key) {
   constexpr std::string_view prefix = "zip format ";

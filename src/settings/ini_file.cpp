@@ -55,6 +55,12 @@ std::optional<std::pair<std::string_view, std::size_t>> KeyOf(std::string_view l
   return std::make_pair(Trim(line.substr(0, eq)), eq + 1);
 }
 
+std::string ValueAt(std::string_view line, std::size_t start) {
+  std::string_view value = Trim(line.substr(start));
+  if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
 }  // namespace
 
 TIniFile TIniFile::Parse(std::string_view text) {
@@ -96,11 +102,21 @@ std::optional<std::string> TIniFile::Read(std::string_view section, std::string_
     const std::string_view line = s->lines[i];
     const auto k = KeyOf(line);
     if (!k || !SameName(k->first, key)) continue;
-    std::string_view value = Trim(line.substr(k->second));
-    if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
-    return std::string(value);
+    return ValueAt(line, k->second);
   }
   return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> TIniFile::Entries(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const std::size_t index = Find(section);
+  if (index == sections_.size()) return entries;
+  const Section& s = sections_[index];
+  for (std::size_t i = 1; i < s.lines.size(); ++i) {
+    if (const auto k = KeyOf(s.lines[i]))
+      entries.emplace_back(std::string(k->first), ValueAt(s.lines[i], k->second));
+  }
+  return entries;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,

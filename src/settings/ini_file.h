@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -25,6 +26,9 @@ class TIniFile {
   // the value (or fallback when the key is missing) cut to bufferSize - 1.
   std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback,
                          std::size_t bufferSize) const;
+  // Every "Key=Value" line of that section in file order: the key trimmed, the
+  // value as Read gives it. One pass, for sections too long to read key by key.
+  std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
   // Updates the key in place, or appends it to its section, or appends the
   // section. The value is quoted where needed so that Read gives it back

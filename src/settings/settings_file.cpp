@@ -1,11 +1,15 @@
 #include "settings/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,8 @@ constexpr std::size_t NumberBuffer = 15;
 constexpr std::size_t ShortTextBuffer = 150;
 constexpr std::size_t FormatBuffer = 256;
 constexpr std::size_t HotKeyNameCapacity = 50;
+
+constexpr std::string_view NotRegularFileText = "Not a regular file";
 
 constexpr std::string_view Misc = "Misc";
 constexpr std::string_view Preferences = "Preferences";
@@ -83,33 +89,134 @@ int MakeDirectories(const std::string& dir) {
   return 0;
 }
 
-[[noreturn]] void SaveFailed(const std::string& path, int error) {
-  throw IoError("The settings could not be saved to " + path + ": " + SystemText(error));
+[[noreturn]] void SaveFailed(const std::string& path, const std::string& why) {
+  throw IoError("The settings could not be saved to " + path + ": " + why);
 }
 
-// The file's text; nullopt when it does not exist. Other failures give the errno.
-std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
-  error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) error = errno;
+// What reading the file gave: its text (none when there is no file), or why
+// it cannot be used.
+struct FileText {
+  std::optional<std::string> text;
+  std::optional<std::string> problem;
+};
+
+std::string TooLargeText() {
+  return SystemText(EFBIG) + " (over " + std::to_string(MaxSettingsFileSize >> 20) + " MB)";
+}
+
+// Only a regular file of sensible size is read: a FIFO would block the start,
+// a device could be endless.
+FileText ReadSettingsText(const std::string& path) {
+  auto failed = [](std::string why) { return FileText{std::nullopt, std::move(why)}; };
+  auto unusable = [&](const struct stat& st) -> std::optional<std::string> {
+    if (S_ISDIR(st.st_mode)) return SystemText(EISDIR);
+    if (!S_ISREG(st.st_mode)) return std::string(NotRegularFileText);
+    if (std::uintmax_t(st.st_size) > MaxSettingsFileSize) return TooLargeText();
     return std::nullopt;
+  };
+  // Look before opening: opening some devices already does something.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return failed(SystemText(errno));
   }
+  if (auto why = unusable(st)) return failed(*why);
+
+  // Non-blocking, since the name may have been replaced by a FIFO meanwhile.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return failed(SystemText(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) return failed(SystemText(errno));
+  if (auto why = unusable(st)) return failed(*why);
+
   std::string text;
   char buffer[8192];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      ::close(fd);
-      return std::nullopt;
+      return failed(SystemText(errno));
     }
     if (n == 0) break;
     text.append(buffer, std::size_t(n));
+    if (text.size() > MaxSettingsFileSize) return failed(TooLargeText());  // it grew meanwhile
   }
-  ::close(fd);
-  return text;
+  return FileText{std::move(text), std::nullopt};
+}
+
+// A file size limit must fail the write with EFBIG, reported like any other
+// write error, rather than kill the program with the user's changes unsaved.
+// A handler somebody else installed is left alone.
+void IgnoreFileSizeSignal() {
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+      current.sa_handler == SIG_DFL)
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The temporary files a save makes: the file's own name, a dot and the six
+// letters or digits mkstemp fills in.
+bool IsTempName(std::string_view name, std::string_view fileName) {
+  if (name.size() != fileName.size() + 7 || !name.starts_with(fileName) ||
+      name[fileName.size()] != '.')
+    return false;
+  for (char c : name.substr(fileName.size() + 1)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// Removes what killed saves left behind. A save holds an exclusive flock on
+// its temporary file until the file has its final name, so one that can be
+// locked is no save's any more. Only regular files of our own are touched.
+void RemoveStaleTemps(const std::string& dir, std::string_view fileName) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsTempName(e->d_name, fileName)) continue;
+    const std::string temp = dir + '/' + e->d_name;
+    struct stat named {};
+    if (::lstat(temp.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
+      continue;
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+      ::unlink(temp.c_str());
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// A new temporary file beside path, locked so that no other save takes it for
+// a leftover. -1 with errno when none can be made.
+int CreateTemp(const std::string& path, std::string& temp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    int locked;
+    do locked = ::flock(fd, LOCK_EX); while (locked != 0 && errno == EINTR);
+    // Without flock support nobody can lock it, so nobody removes it either.
+    if (locked != 0) return fd;
+    // Another save's clean-up may have removed it between creation and lock.
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 void WriteAtomically(const std::string& shownPath, const std::string& text,
@@ -120,24 +227,25 @@ void WriteAtomically(const std::string& shownPath, const std::string& text,
     path = real;
     std::free(real);
   }
-  auto failed = [&shownPath](int error) { SaveFailed(shownPath, error); };
-  if (const int e = MakeDirectories(Directory(path))) failed(e);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  auto failed = [&shownPath](int error) { SaveFailed(shownPath, SystemText(error)); };
+  const std::string dir = Directory(path);
+  if (const int e = MakeDirectories(dir)) failed(e);
+  IgnoreFileSizeSignal();
+  RemoveStaleTemps(dir, path.substr(path.rfind('/') + 1));
+  std::string temp;
+  const int fd = CreateTemp(path, temp);
   if (fd < 0) failed(errno);
   auto failRemovingTemp = [&](int error) {
-    ::close(fd);
     ::unlink(temp.c_str());
+    ::close(fd);
     failed(error);
   };
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failRemovingTemp(errno);
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failRemovingTemp(n < 0 ? errno : EIO);
     p += n;
     left -= std::size_t(n);
   }
@@ -152,18 +260,12 @@ void WriteAtomically(const std::string& shownPath, const std::string& text,
     ::fchmod(fd, 0666 & ~mask);
   }
   if (ops.Sync(fd) != 0) failRemovingTemp(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    failed(e);
-  }
-  if (ops.Rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    failed(e);
-  }
+  // The lock stays until the file has its final name; the data is on disk, so
+  // closing afterwards has nothing left to report.
+  if (ops.Rename(temp.c_str(), path.c_str()) != 0) failRemovingTemp(errno);
+  ::close(fd);
   // Make the rename itself durable.
-  const int dirFd = ::open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ops.Sync(dirFd);
     ::close(dirFd);
@@ -294,6 +396,62 @@ void WriteScalars(TIniFile& f, std::string_view section, const ScalarKey (&keys)
   }
 }
 
+// n of a "Zip Format n" key, as SaveSettings spells n: decimal, no leading zero.
+std::optional<std::size_t> ZipFormatNumber(std::string_view key) {
+  constexpr std::string_view prefix = "zip format ";
+  if (key.size() <= prefix.size() || key.size() > prefix.size() + 6) return std::nullopt;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = key[i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i]) return std::nullopt;
+  }
+  const std::string_view digits = key.substr(prefix.size());
+  if (digits.front() == '0') return std::nullopt;
+  std::size_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + std::size_t(c - '0');
+  }
+  return n;
+}
+
+// "Number of Formats" when it is a count the record can hold: digits (read
+// leniently, as every number is) without a minus sign, at most 65,535.
+std::optional<std::size_t> DeclaredFormatCount(const TIniFile& file) {
+  const std::optional<std::string> value = file.Read(ZipFormatsSection, "Number of Formats");
+  if (!value) return std::nullopt;
+  const std::string_view text = std::string_view(*value).substr(0, NumberBuffer - 1);
+  const auto start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos || text[start] == '-') return std::nullopt;
+  const std::string_view signless = text.substr(text[start] == '+' ? start + 1 : start);
+  if (signless.empty() || signless.front() < '0' || signless.front() > '9') return std::nullopt;
+  const std::int64_t n = LenientInteger(signless);
+  if (n > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+  return std::size_t(n);
+}
+
+// The user's formats are never lost to a bad count, nor padded by one: the
+// list runs to the last "Zip Format n" key present, or fewer when the count
+// says so, and at most MaxZipFormats. A missing key inside the list gives an
+// empty text. A count of 0, or no formats at all, gives the defaults.
+void ReadZipFormats(const TIniFile& file, TSettings& s) {
+  std::vector<std::optional<std::string>> present;  // [n - 1]: "Zip Format n", first one wins
+  for (auto& [key, value] : file.Entries(ZipFormatsSection)) {
+    const std::optional<std::size_t> n = ZipFormatNumber(key);
+    if (!n || *n > MaxZipFormats) continue;
+    if (present.size() < *n) present.resize(*n);
+    if (!present[*n - 1]) present[*n - 1] = std::move(value).substr(0, FormatBuffer - 1);
+  }
+  const std::optional<std::size_t> declared = DeclaredFormatCount(file);
+  const std::size_t count = std::min(present.size(), declared.value_or(MaxZipFormats));
+  s.ZipFormats.clear();
+  if (count == 0) {
+    s.ZipFormats.assign(DefaultZipFormats.begin(), DefaultZipFormats.end());
+  } else {
+    for (std::size_t n = 0; n < count; ++n) s.ZipFormats.push_back(present[n].value_or(""));
+  }
+  s.NumberOfFormats = std::uint16_t(s.ZipFormats.size());
+}
+
 }  // namespace
 
 void ReadSettings(const TIniFile& file, TSettings& s) {
@@ -326,15 +484,7 @@ void ReadSettings(const TIniFile& file, TSettings& s) {
 
   ReadScalars(r, TimeZoneSection, TimeZoneKeys, s);
 
-  s.NumberOfFormats = r.Integer(ZipFormatsSection, "Number of Formats", d.NumberOfFormats);
-  s.ZipFormats.clear();
-  if (s.NumberOfFormats == 0) {
-    s.ZipFormats.assign(DefaultZipFormats.begin(), DefaultZipFormats.end());
-    s.NumberOfFormats = DefaultFormatCount;
-  } else {
-    for (std::size_t n = 1; n <= s.NumberOfFormats; ++n)
-      s.ZipFormats.push_back(r.Text(ZipFormatsSection, ZipFormatKey(n), FormatBuffer));
-  }
+  ReadZipFormats(file, s);
 }
 
 void WriteSettings(TSettings& s, TIniFile& f) {
@@ -363,18 +513,20 @@ void WriteSettings(TSettings& s, TIniFile& f) {
 
   WriteScalars(f, TimeZoneSection, TimeZoneKeys, s);
 
-  f.Write(ZipFormatsSection, "Number of Formats", std::to_string(s.NumberOfFormats));
-  for (std::size_t n = 1; n <= s.NumberOfFormats; ++n)
-    f.Write(ZipFormatsSection, ZipFormatKey(n),
-            n <= s.ZipFormats.size() ? s.ZipFormats[n - 1] : std::string());
+  // Only formats the list holds are written, never empty fillers for a count
+  // that outgrew it.
+  const std::size_t count =
+      std::min({std::size_t(s.NumberOfFormats), s.ZipFormats.size(), MaxZipFormats});
+  f.Write(ZipFormatsSection, "Number of Formats", std::to_string(count));
+  for (std::size_t n = 1; n <= count; ++n)
+    f.Write(ZipFormatsSection, ZipFormatKey(n), s.ZipFormats[n - 1]);
 }
 
 std::optional<std::string> LoadSettings(TSettings& settings, const std::string& path) {
-  int error = 0;
-  const std::optional<std::string> text = ReadWholeFile(path, error);
-  ReadSettings(TIniFile::Parse(text.value_or(std::string())), settings);
-  if (error != 0)
-    return "The settings could not be read from " + path + ": " + SystemText(error) +
+  const FileText file = ReadSettingsText(path);
+  ReadSettings(TIniFile::Parse(file.text.value_or(std::string())), settings);
+  if (file.problem)
+    return "The settings could not be read from " + path + ": " + *file.problem +
            ". The defaults are used.";
   return std::nullopt;
 }
@@ -388,10 +540,9 @@ TSaveFileOps SystemFileOps() { return TSaveFileOps{::rename, ::fsync}; }
 void SaveSettings(TSettings& settings, const std::string& path, const TSaveFileOps& ops) {
   // Keys and lines of the file that are not ours survive the save; a file that
   // exists but cannot be read is not overwritten, so that nothing in it is lost.
-  int error = 0;
-  const std::optional<std::string> old = ReadWholeFile(path, error);
-  if (error != 0) SaveFailed(path, error);
-  TIniFile file = TIniFile::Parse(old.value_or(std::string()));
+  const FileText old = ReadSettingsText(path);
+  if (old.problem) SaveFailed(path, *old.problem);
+  TIniFile file = TIniFile::Parse(old.text.value_or(std::string()));
   WriteSettings(settings, file);
   WriteAtomically(path, file.Text(), ops);
 }

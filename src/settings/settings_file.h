@@ -19,6 +19,12 @@ std::string SettingsFilePath();
 
 constexpr std::size_t DefaultFormatCount = 11;
 extern const std::array<std::string_view, DefaultFormatCount> DefaultZipFormats;
+// The most pasting formats kept: far more than anyone picks from a list, and
+// few enough that every save stays instant.
+constexpr std::size_t MaxZipFormats = 1000;
+// A larger ORVEX.INI is refused (reported, defaults used, never overwritten);
+// a full one is a few kilobytes.
+constexpr std::size_t MaxSettingsFileSize = std::size_t(8) << 20;
 
 std::string BoolText(bool value);         // "Yes" or "No"
 bool TextIsYes(std::string_view text);    // exactly "YES" when upper-cased (a..z only)
@@ -32,8 +38,9 @@ void ReadSettings(const TIniFile& file, TSettings& settings);
 void WriteSettings(TSettings& settings, TIniFile& file);
 
 // Fills settings from the file; keys that are missing, and a file that is
-// missing or cannot be read, give the defaults. Returns a message for the user
-// when the file exists but could not be read, and nothing otherwise.
+// missing or cannot be read, give the defaults. Only a regular file of at most
+// MaxSettingsFileSize bytes is read. Returns a message for the user when the
+// file exists but could not be read, and nothing otherwise.
 std::optional<std::string> LoadSettings(TSettings& settings, const std::string& path);
 std::optional<std::string> LoadSettings(TSettings& settings);
 
@@ -48,7 +55,9 @@ TSaveFileOps SystemFileOps();
 // replaced atomically (temporary file in the same directory, flushed to disk,
 // then renamed), so an interrupted save leaves the old file or the new one.
 // Creates the directory when missing. Throws IoError, naming the path, when
-// the file cannot be read back or written; the file is then left untouched.
+// the file cannot be read back or written (a file size limit included); the
+// file is then left untouched. Temporary files that killed saves left behind
+// are removed first.
 void SaveSettings(TSettings& settings, const std::string& path,
                   const TSaveFileOps& ops = SystemFileOps());
 void SaveSettings(TSettings& settings);

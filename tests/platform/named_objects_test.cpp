@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/posix/lock_file_objects.h"
@@ -151,6 +154,150 @@ TEST_F(NamedObjects, RefusesUnsafeNamesAndFolders) {
   struct stat st {};
   ASSERT_EQ(::stat(open.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Planted {
+  const char* name;
+  bool needsRoot;  // only root can give a file to another user
+  std::function<void(const std::string& at, const std::string& scratch)> plant;
+  bool sharedUsed;  // the folder in TMPDIR is used (else the cache one)
+};
+
+void PrintTo(const Planted& p, std::ostream* os) { *os << p.name; }
+
+class FallbackFolder : public NamedObjects, public ::testing::WithParamInterface<Planted> {};
+
+constexpr uid_t Nobody = 65534;
+
+// Without a runtime folder the names live in TMPDIR/orvex-UID, which another
+// user can occupy first. Whatever is planted there, the program still gets
+// its names, in a folder nobody else controls, and leaves the plant alone.
+TEST_P(FallbackFolder, PlantedFolderOrLinkNeverStopsTheProgram) {
+  const Planted& p = GetParam();
+  if (p.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+  const std::string shared = dir + "/tmp", cache = dir + "/cache", scratch = dir + "/scratch";
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
+  const std::string at = shared + "/orvex-" + std::to_string(::getuid());
+  p.plant(at, scratch);
+  struct stat before {};
+  if (!p.sharedUsed) {
+    ASSERT_EQ(::lstat(at.c_str(), &before), 0);
+  }
+
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr), tmp("TMPDIR", &shared),
+      xdgCache("XDG_CACHE_HOME", &cache);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const std::string expected = p.sharedUsed ? at : cache + "/orvex/run-" + host;
+
+  LockFileObjects objects;
+  EXPECT_EQ(objects.dir(), expected);
+  auto mark = objects.create(InstanceMarkName, 10);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->alreadyExisted());
+  ASSERT_NE(objects.create(HookBlockName, 107), nullptr);
+  ASSERT_NE(objects.create(HookMutexName, 0), nullptr);
+  // A second start makes the same choice and finds the first.
+  LockFileObjects second;
+  auto seen = second.open(InstanceMarkName);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_TRUE(seen->alreadyExisted());
+
+  struct stat st {};
+  ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  if (!p.sharedUsed) {  // the plant is left exactly as it was
+    struct stat after {};
+    ASSERT_EQ(::lstat(at.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  // Nothing was made or changed where a plant pointed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch), {}),
+            std::string(p.name) == "OurOpenFolderWithPlantedFiles" ? 1 : 0);
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, FallbackFolder,
+    ::testing::Values(
+        Planted{"Nothing", false, [](const std::string&, const std::string&) {}, true},
+        Planted{"OtherUsersOpenFolder", true,
+                [](const std::string& at, const std::string&) {
+                  ASSERT_EQ(::mkdir(at.c_str(), 0777), 0);
+                  ASSERT_EQ(::chmod(at.c_str(), 0777), 0);
+                  ASSERT_EQ(::chown(at.c_str(), Nobody, Nobody), 0);
+                },
+                false},
+        Planted{"OtherUsersPrivateFolder", true,
+                [](const std::string& at, const std::string&) {
+                  ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+                  ASSERT_EQ(::chown(at.c_str(), Nobody, Nobody), 0);
+                },
+                false},
+        Planted{"LinkToAFolder", false,
+                [](const std::string& at, const std::string& scratch) {
+                  ASSERT_EQ(::symlink(scratch.c_str(), at.c_str()), 0);
+                },
+                false},
+        Planted{"OtherUsersLink", true,
+                [](const std::string& at, const std::string& scratch) {
+                  ASSERT_EQ(::symlink(scratch.c_str(), at.c_str()), 0);
+                  ASSERT_EQ(::lchown(at.c_str(), Nobody, Nobody), 0);
+                },
+                false},
+        Planted{"DanglingLink", false,
+                [](const std::string& at, const std::string& scratch) {
+                  ASSERT_EQ(::symlink((scratch + "/missing").c_str(), at.c_str()), 0);
+                },
+                false},
+        Planted{"PlainFile", false,
+                [](const std::string& at, const std::string&) { Write(at, "x"); }, false},
+        // Our own folder left open: made private, and files others put in it
+        // meanwhile are replaced, never followed.
+        Planted{"OurOpenFolderWithPlantedFiles", true,
+                [](const std::string& at, const std::string& scratch) {
+                  ASSERT_EQ(::mkdir(at.c_str(), 0777), 0);
+                  ASSERT_EQ(::chmod(at.c_str(), 0777), 0);
+                  Write(scratch + "/victim", "keep");
+                  ASSERT_EQ(::symlink((scratch + "/victim").c_str(), (at + "/ORVEX321Z.lock").c_str()),
+                            0);
+                  Write(at + "/IFCO9ZTW.lock", std::string(107, 'x'));
+                  ASSERT_EQ(::chown((at + "/IFCO9ZTW.lock").c_str(), Nobody, Nobody), 0);
+                  ASSERT_EQ(::symlink((scratch + "/made").c_str(), (at + "/AG48xMwC.guard").c_str()), 0);
+                },
+                true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NamedObjects, RuntimeFolderComesFirstWhenItIsOurs) {
+  const std::string runtime = dir + "/run";
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  ScopedEnv env("XDG_RUNTIME_DIR", &runtime);
+  EXPECT_EQ(LockFileObjects::defaultDirs().front(), runtime + "/orvex");
+  LockFileObjects objects;
+  EXPECT_EQ(objects.dir(), runtime + "/orvex");
+
+  const std::string relative = "run";
+  ScopedEnv notAbsolute("XDG_RUNTIME_DIR", &relative);
+  EXPECT_NE(LockFileObjects::defaultDirs().front(), "run/orvex");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvex {
 namespace {
@@ -54,6 +56,16 @@ TEST(IniFile, ReadStringCutsToBufferAndFallsBack) {
   EXPECT_EQ(f.ReadString("S", "K", "x", 15), "12345678901234");
   EXPECT_EQ(f.ReadString("S", "Missing", "fallback", 15), "fallback");
   EXPECT_EQ(f.ReadString("S", "Missing", "0123456789abcdefgh", 15), "0123456789abcd");
+}
+
+// The one-pass listing gives what Read gives key by key.
+TEST(IniFile, EntriesListTheSectionAsReadSeesIt) {
+  const TIniFile f = TIniFile::Parse(
+      "[A]\nK=0\n[ s ]\n; K=comment\n K = 'q' \nodd line\nk=dup\nE=\n[S]\nK=second section\n");
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(f.Entries("S"), (Entries{{"K", "q"}, {"k", "dup"}, {"E", ""}}));
+  EXPECT_EQ(f.Entries("missing"), Entries{});
+  EXPECT_EQ(f.Read("S", "K"), "q");
 }
 
 // Every value comes back exactly, whatever blanks or quotes stand at its ends.

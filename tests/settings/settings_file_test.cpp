@@ -1,7 +1,11 @@
 #include "settings/settings_file.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -382,6 +386,297 @@ TEST_F(SettingsFile, PathFollowsTheEnvironmentAndSaveCreatesTheDirectory) {
   }
   ScopedEnv ini("ORVEX_INI", path_.c_str());
   EXPECT_EQ(SettingsFilePath(), path_);
+}
+
+// Formats ---------------------------------------------------------------------
+
+std::string Formats(std::initializer_list<std::pair<int, const char*>> keys) {
+  std::string text;
+  for (auto [n, value] : keys) text += "Zip Format " + std::to_string(n) + "=" + value + "\n";
+  return text;
+}
+
+std::vector<std::string> Defaults() { return {DefaultZipFormats.begin(), DefaultZipFormats.end()}; }
+
+struct FormatCase {
+  const char* name;
+  std::string section;  // the lines of [Zip Formats]
+  std::vector<std::string> formats;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class FormatCount : public SettingsFile, public ::testing::WithParamInterface<FormatCase> {};
+
+// A count that is no count keeps the formats the file holds; a count larger
+// than the list adds nothing; and the save writes back just those.
+TEST_P(FormatCount, KeepsTheFormatsTheFileHoldsAndWritesNoneMore) {
+  const FormatCase& c = GetParam();
+  const TSettings s = LoadText("[Misc]\nWindow Size=800\n[Zip Formats]\n" + c.section);
+  EXPECT_EQ(s.ZipFormats, c.formats);
+  EXPECT_EQ(s.NumberOfFormats, c.formats.size());
+
+  TSettings saved = s;
+  SaveSettings(saved, path_);
+  const TIniFile file = TIniFile::Parse(ReadFile(path_));
+  std::size_t lines = 0;
+  for (const auto& [key, value] : file.Entries("Zip Formats")) lines += key.starts_with("Zip Format ");
+  const std::size_t before = TIniFile::Parse("[Zip Formats]\n" + c.section).Entries("Zip Formats").size() -
+                             (c.section.find("Number of Formats") != std::string::npos);
+  EXPECT_LE(lines, std::max(before, c.formats.size()));  // keys are kept, never padded
+  EXPECT_EQ(file.Read("Zip Formats", "Number of Formats"), std::to_string(c.formats.size()));
+  TSettings back;
+  EXPECT_EQ(LoadSettings(back, path_), std::nullopt);
+  EXPECT_EQ(back.ZipFormats, c.formats);
+}
+
+const std::string Abc = Formats({{1, "a"}, {2, "b"}, {3, "c"}});
+
+std::string ManyFormats(int count) {
+  std::string text = "Number of Formats=lots\n";
+  for (int n = 1; n <= count; ++n) text += "Zip Format " + std::to_string(n) + "=f" + std::to_string(n) + "\n";
+  return text;
+}
+std::vector<std::string> ManyFormatTexts(std::size_t count) {
+  std::vector<std::string> v;
+  for (std::size_t n = 1; n <= count; ++n) v.push_back("f" + std::to_string(n));
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatCount,
+    ::testing::Values(
+        FormatCase{"Word", "Number of Formats=lots\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"Negative", "Number of Formats=-2\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"Empty", "Number of Formats=\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"BeyondThirtyTwoBits", "Number of Formats=2147483648\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"BeyondSixteenBits", "Number of Formats=65536\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"LargerThanTheList", "Number of Formats=65535\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"CountMissing", Abc, {"a", "b", "c"}},
+        FormatCase{"CountAfterTheFormats", Abc + "Number of Formats=junk\n", {"a", "b", "c"}},
+        FormatCase{"LenientCount", "Number of Formats= +2 formats\n" + Abc, {"a", "b"}},
+        FormatCase{"GapInsideTheList", "Number of Formats=x\n" + Formats({{3, "c"}, {1, "a"}}),
+                   {"a", "", "c"}},
+        FormatCase{"EmptyFormatIsTheUsers", "Number of Formats=9\n" + Formats({{1, "a"}, {2, ""}}),
+                   {"a", ""}},
+        FormatCase{"KeysAsTheProfileFunctionsFindThem",
+                   "Number of Formats=lots\nzip format 1=a\nZip Format 02=no\nZip Format 1=dup\n",
+                   {"a"}},
+        FormatCase{"NoFormatsAtAll", "Number of Formats=lots\n", Defaults()},
+        FormatCase{"CountWithoutFormats", "Number of Formats=4\n", Defaults()},
+        FormatCase{"HeldAtTheLimit", ManyFormats(int(MaxZipFormats) + 5), ManyFormatTexts(MaxZipFormats)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, SaveWritesOnlyTheFormatsTheListHolds) {
+  TSettings s;
+  LoadSettings(s, path_);
+  s.ZipFormats = {"a", "b"};
+  s.NumberOfFormats = 65535;
+  SaveSettings(s, path_);
+  const std::string text = ReadFile(path_);
+  EXPECT_NE(text.find("[Zip Formats]\nNumber of Formats=2\nZip Format 1=a\nZip Format 2=b\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Zip Format 3"), std::string::npos);
+}
+
+// Special files and limits ----------------------------------------------------
+
+// Runs body in a child process that an alarm ends after two minutes, so that a
+// hang or a crash shows as a failed result rather than stopping the test run.
+struct ChildResult {
+  int status = -1;  // the raw waitpid status
+  std::string output;
+  bool Exited() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+};
+
+ChildResult InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::alarm(120);
+    std::string out;
+    try {
+      out = body();
+    } catch (const std::exception& e) {
+      out = std::string("exception: ") + e.what();
+    }
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) ::_exit(3);
+      done += std::size_t(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  ChildResult r;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) r.output.append(buffer, std::size_t(n));
+  ::close(fds[0]);
+  ::waitpid(pid, &r.status, 0);
+  return r;
+}
+
+TSettings DefaultSettings() {
+  TSettings d;
+  d.ZipFormats = Defaults();
+  d.NumberOfFormats = 11;
+  return d;
+}
+
+// What loading and then saving made of the file, as lines.
+std::string LoadAndSave(const std::string& path) {
+  TSettings s;
+  s.WindowSize = 1;
+  const std::optional<std::string> problem = LoadSettings(s, path);
+  std::string saved = "saved";
+  try {
+    SaveSettings(s, path);
+  } catch (const IoError& e) {
+    saved = e.what();
+  }
+  return problem.value_or("no problem") + "\n" + saved + "\n" +
+         (s == DefaultSettings() ? "defaults" : "not the defaults");
+}
+
+struct OddFile {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::string reason;
+};
+
+void PrintTo(const OddFile& c, std::ostream* os) { *os << c.name; }
+
+class SpecialFile : public SettingsFile, public ::testing::WithParamInterface<OddFile> {};
+
+// Nothing but a regular file of sensible size is read: anything else is
+// reported, the defaults are used, and the save leaves it as it was.
+TEST_P(SpecialFile, IsReportedAndLeftAlone) {
+  const OddFile& c = GetParam();
+  c.make(path_);
+  struct stat before {};
+  ASSERT_EQ(::lstat(path_.c_str(), &before), 0);
+
+  const ChildResult r = InChild([&] { return LoadAndSave(path_); });
+  ASSERT_TRUE(r.Exited()) << "status " << r.status << ": " << r.output;
+  EXPECT_EQ(r.output, "The settings could not be read from " + path_ + ": " + c.reason +
+                          ". The defaults are used.\n"
+                          "The settings could not be saved to " + path_ + ": " + c.reason +
+                          "\ndefaults");
+
+  struct stat after {};
+  ASSERT_EQ(::lstat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(FilesInDir(), std::vector<std::string>{"ORVEX.INI"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialFile,
+    ::testing::Values(
+        OddFile{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                "Not a regular file"},
+        OddFile{"EndlessDevice",
+                [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+                "Not a regular file"},
+        OddFile{"Directory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+                std::strerror(EISDIR)},
+        OddFile{"TooLarge",
+                [](const std::string& p) {
+                  WriteFile(p, "[Misc]\nWindow Size=800\n");
+                  ASSERT_EQ(::truncate(p.c_str(), off_t(MaxSettingsFileSize) + 1), 0);  // sparse
+                },
+                std::string(std::strerror(EFBIG)) + " (over 8 MB)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, LargestAcceptedFileStillLoads) {
+  std::string text = "[Misc]\nWindow Size=800\n;";
+  text.resize(MaxSettingsFileSize, 'x');
+  EXPECT_EQ(LoadText(text).WindowSize, 800);
+}
+
+// A file size limit makes the save an I/O error with a message, not a kill by
+// SIGXFSZ; the old file stays and no temporary file is left.
+TEST_F(SettingsFile, FileSizeLimitIsAnIoError) {
+  const std::string old = "[Misc]\nWindow Size=800\n";
+  WriteFile(path_, old);
+  const ChildResult r = InChild([&]() -> std::string {
+    ::signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit failed";
+    TSettings s;
+    LoadSettings(s, path_);
+    try {
+      SaveSettings(s, path_);  // the whole file is about 10 kB
+    } catch (const IoError& e) {
+      return e.what();
+    }
+    return "saved";
+  });
+  ASSERT_TRUE(r.Exited()) << "status " << r.status << ": " << r.output;
+  EXPECT_EQ(r.output, "The settings could not be saved to " + path_ + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(ReadFile(path_), old);
+  EXPECT_EQ(FilesInDir(), std::vector<std::string>{"ORVEX.INI"});
+}
+
+struct TempCase {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+  bool removed;
+};
+
+// The next save removes what killed saves left (our name pattern, a regular
+// file of ours, no save holding it) and nothing else.
+TEST_F(SettingsFile, SaveRemovesStaleTemporaryFilesOfItsOwnOnly) {
+  int heldFd = -1;
+  auto regular = [](const fs::path& f) { WriteFile(f, std::string(4096, 'x')); };
+  const TempCase cases[] = {
+      {"ORVEX.INI.a1B2c3", regular, true},
+      {"ORVEX.INI.ZZZZZZ", [](const fs::path& f) { WriteFile(f, ""); }, true},
+      {"ORVEX.INI.Held42",
+       [&](const fs::path& f) {
+         regular(f);  // a save in progress holds its file locked
+         heldFd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
+       },
+       false},
+      {"ORVEX.INI.bak", regular, false},
+      {"ORVEX.INI.abcdefg", regular, false},
+      {"ORVEX.INI.ab-de_", regular, false},
+      {"ORVEX.INIxabcdef", regular, false},
+      {"OTHER.INI.abcdef", regular, false},
+      {"ORVEX.INI.linkxx", [](const fs::path& f) { fs::create_symlink("ORVEX.INI.bak", f); }, false},
+      {"ORVEX.INI.dirxxx", [](const fs::path& f) { fs::create_directory(f); }, false},
+      {"ORVEX.INI.fifoxx", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+      {"ORVEX.INI.nobody",
+       [&](const fs::path& f) {
+         regular(f);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);  // another user's
+         }
+       },
+       ::geteuid() != 0},
+  };
+  WriteFile(path_, "[Misc]\nWindow Size=800\n");
+  for (const TempCase& c : cases) c.make(dir_ / c.name);
+
+  TSettings s;
+  LoadSettings(s, path_);
+  const ChildResult r = InChild([&] {  // a FIFO among them must not block the save
+    SaveSettings(s, path_);
+    return std::string("saved");
+  });
+  ASSERT_TRUE(r.Exited()) << r.output;
+  EXPECT_EQ(r.output, "saved");
+  for (const TempCase& c : cases)
+    EXPECT_EQ(!fs::exists(fs::symlink_status(dir_ / c.name)), c.removed) << c.name;
+  std::size_t expected = 1;
+  for (const TempCase& c : cases) expected += !c.removed;
+  EXPECT_EQ(FilesInDir().size(), expected);  // the save left no file of its own
+  ::close(heldFd);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/posix/lock_file_objects.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,22 +13,50 @@
 namespace orvex::platform {
 namespace {
 
-// Makes (or accepts) a private folder that is ours: a folder planted by
-// someone else in /tmp, or a symbolic link, is refused.
+// Makes (or accepts) a private folder that is ours. Checked with lstat, so a
+// folder that another user planted under our name, a symbolic link or a
+// plain file there is refused, never used or changed.
 bool ensurePrivateDir(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
   return true;
+}
+
+// mkdir -p for the folders above a private folder; they may already exist
+// in any form the user chose (a link to another disk, say).
+void makeParents(const std::string& dir) {
+  for (auto slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
+    ::mkdir(dir.substr(0, slash).c_str(), 0700);
 }
 
 // The runtime folder itself is the session's: used when it is a real folder
 // of ours, never changed.
 bool ownedDir(const char* dir) {
   struct stat st {};
-  return ::lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+  return ::lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+std::string absoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : "";
+}
+
+std::string homeDir() {
+  if (std::string home = absoluteEnv("HOME"); !home.empty()) return home;
+  const passwd* pw = ::getpwuid(::getuid());
+  return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+  std::string host = name;
+  for (char& c : host)
+    if (c == '/') c = '_';
+  return host;
 }
 
 bool validName(const std::string& name) {
@@ -52,6 +81,23 @@ class Fd {
  private:
   int fd_;
 };
+
+// Opens (or creates) one of our files in the folder. A symbolic link or a
+// file that is not ours there (planted before the folder was made private)
+// is removed and the file made anew, so it cannot hold our names hostage.
+int openOwned(const std::string& path, int flags) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != ELOOP) return -1;
+    if (fd >= 0) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) return fd;
+      ::close(fd);
+    }
+    if (::unlink(path.c_str()) != 0) return -1;
+  }
+  return -1;
+}
 
 int flockRetry(int fd, int op) {
   int r;
@@ -81,16 +127,31 @@ class LockFileObject : public NamedObject {
 
 }  // namespace
 
+std::vector<std::string> LockFileObjects::defaultDirs() {
+  std::vector<std::string> dirs;
+  const std::string runtime = absoluteEnv("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && ownedDir(runtime.c_str())) dirs.push_back(runtime + "/orvex");
+  std::string tmp = absoluteEnv("TMPDIR");
+  dirs.push_back((tmp.empty() ? std::string("/tmp") : tmp) + "/orvex-" + std::to_string(::getuid()));
+  std::string cache = absoluteEnv("XDG_CACHE_HOME");
+  if (cache.empty() && !homeDir().empty()) cache = homeDir() + "/.cache";
+  // A home shared between machines must not share a running instance.
+  if (!cache.empty()) dirs.push_back(cache + "/orvex/run-" + hostName());
+  return dirs;
+}
+
 LockFileObjects::LockFileObjects(std::string dir) {
-  if (dir.empty()) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && ownedDir(runtime)) {
-      dir = std::string(runtime) + "/orvex";
-    } else {
-      dir = "/tmp/orvex-" + std::to_string(::getuid());
+  if (!dir.empty()) {
+    if (ensurePrivateDir(dir)) dir_ = std::move(dir);
+    return;
+  }
+  for (const std::string& candidate : defaultDirs()) {
+    makeParents(candidate);
+    if (ensurePrivateDir(candidate)) {
+      dir_ = candidate;
+      return;
     }
   }
-  if (ensurePrivateDir(dir)) dir_ = std::move(dir);
 }
 
 std::unique_ptr<NamedObject> LockFileObjects::open(const std::string& name) {
@@ -109,11 +170,10 @@ std::unique_ptr<NamedObject> LockFileObjects::acquire(const std::string& name, s
                                                       bool create) {
   if (dir_.empty() || !validName(name)) return nullptr;
   const std::string base = dir_ + "/" + name;
-  Fd guard(::open((base + ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  Fd guard(openOwned(base + ".guard", O_RDWR | O_CREAT));
   if (guard.get() < 0 || flockRetry(guard.get(), LOCK_EX) != 0) return nullptr;
 
-  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-  Fd fd(::open((base + ".lock").c_str(), flags, 0600));
+  Fd fd(openOwned(base + ".lock", O_RDWR | (create ? O_CREAT : 0)));
   if (fd.get() < 0) return nullptr;  // never created: nobody holds it
 
   bool existed;

@@ -2,7 +2,8 @@
 // The five searches. Each turns the text of its input box into the answer
 // list: it sets the two switches by the length of the text, then clears the
 // list, sets the caption and adds its lines, reading the data files through
-// the postal data's readers. Settings are read at each call.
+// the postal data's readers. Settings are read at each call. Each search
+// first takes up a data set that has replaced the one in use.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,6 +83,7 @@ class TSearches {
 
   PostalData& data_;
   AnswerList& list_;
+  std::string stateAbbreviation_;
   TLocalTime now_{};
 };
 

@@ -18,7 +18,13 @@ constexpr const char* kUsage =
     "and tables of area codes without ZIP codes (header area_code,line1,line2) into the data\n"
     "files in OUTDIR. An empty area_code means none; an empty utc_offset means no time zone\n"
     "(APO/FPO). --date sets the text of ZIPVER.DAT (default: this month and year).\n"
-    "--check validates the data files in DIR and names every problem found.\n";
+    "--check validates the data set in DIR (its files against its manifest, and every\n"
+    "invariant the program relies on) and names every problem found.\n"
+    "\n"
+    "OUTDIR receives the data set as a directory of its own, data.<id>, with a MANIFEST\n"
+    "(size and CRC-32C of each file); the link OUTDIR/data is switched to it at once, so\n"
+    "running programs go on with the old set or take up the new one whole. Sets no\n"
+    "program uses any more are removed. A table may hold at most 64 MiB.\n";
 
 std::string ThisMonth() {
   static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -36,8 +42,18 @@ int RunCheck(const std::string& dir) {
     return 1;
   }
   std::vector<std::string> problems;
+  bool hasManifest = false;
   try {
-    problems = mk::Check(mk::ReadDataDir(dir));
+    problems = mk::CheckManifest(dir, hasManifest);
+    std::vector<std::string> unread;
+    const mk::DataFiles files = mk::ReadDataDir(dir, &unread);
+    for (const std::string& p : mk::Check(files)) {
+      // A file too large to read is named once, not also as missing.
+      bool skip = false;
+      for (const std::string& u : unread) skip = skip || p == u.substr(0, u.find(':')) + ": the file is missing";
+      if (!skip) problems.push_back(p);
+    }
+    problems.insert(problems.end(), unread.begin(), unread.end());
   } catch (const std::exception& e) {
     std::cerr << "orvex-mkdata: " << e.what() << "\n";
     return 3;
@@ -49,7 +65,8 @@ int RunCheck(const std::string& dir) {
     std::cerr << "orvex-mkdata: " << dir << ": " << problems.size() << " problem(s) found\n";
     return 1;
   }
-  std::cout << dir << ": the data set is consistent\n";
+  std::cout << dir << ": the data set is consistent"
+            << (hasManifest ? ", and its files match its manifest\n" : " (it has no manifest to check)\n");
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -433,6 +434,14 @@ bool TMainWin::FormCreate() {
 
   Guarded([this] {
     data_->Data.LoadInData();
+    // A refreshed data set is taken up by the next search or lookup; a list
+    // shown from the old one (after a hot key lookup switched) is searched
+    // again, so that its lines never stand for records of another set.
+    data_->Data.OnSetSwitched = [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (!closed_ && data_->Searches.ListSetSerial() != data_->Data.SetSerial()) StartSearch();
+      });
+    };
     const std::vector<std::string> abbrevs = data_->Data.DistinctAbbreviations();
     QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
     for (const auto& a : abbrevs) {

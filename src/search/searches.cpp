@@ -68,6 +68,7 @@ void TSearches::SeekScanStart(CityFile& city) {
 
 void TSearches::SearchTheZip(std::string_view text, const TSettings& settings) {
   data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 1);
   list_.ShowOutputControls(n >= 3);
@@ -125,6 +126,7 @@ void TSearches::SearchTheZip(std::string_view text, const TSettings& settings) {
 
 void TSearches::SearchTheCity(std::string_view text, const TSettings& settings) {
   data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 2);
   list_.ShowOutputControls(n >= 3);
@@ -217,6 +219,7 @@ bool TSearches::SetStateAbbreviation(std::string_view abbreviation) {
 void TSearches::SearchTheCityWithState(std::string_view text, const TSettings& settings) {
   // State codes belong to one data set: take them again from a new one.
   if (data_.SwitchToCurrentSet()) StateCodes = data_.StateCodesOf(stateAbbreviation_);
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 1);
   list_.ShowOutputControls(n >= 2);
@@ -257,6 +260,7 @@ bool TSearches::GetNextCityStateWithState(CityFile& city, ZipFile& zips, std::st
 
 void TSearches::SearchTheCounty(std::string_view text, const TSettings& settings) {
   data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 1);
   list_.ShowOutputControls(n >= 3);
@@ -313,6 +317,7 @@ void TSearches::ListZipBlock(std::uint32_t offset, ZipBlockFile& idx, CityFile& 
 
 void TSearches::SearchTheArea(std::string_view text, const TSettings& settings) {
   data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   if (text.size() != 3) {
     list_.ShowAnswerBox(false);
     list_.ShowOutputControls(false);

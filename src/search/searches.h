@@ -58,6 +58,9 @@ class TSearches {
   std::vector<int> StateCodes;
   int StateCodeCount() const { return static_cast<int>(StateCodes.size()); }
 
+  // The data set (PostalData::SetSerial) the answer list was last filled from.
+  int ListSetSerial() const { return listSerial_; }
+
   // The clock behind the current-time text.
   std::function<TLocalTime()> Clock = [] { return LocalNow(); };
 
@@ -84,6 +87,7 @@ class TSearches {
   PostalData& data_;
   AnswerList& list_;
   std::string stateAbbreviation_;
+  int listSerial_ = 0;
   TLocalTime now_{};
 };
 

@@ -134,7 +134,11 @@ check_program_dir() { # check_program_dir APPDIR
     check "hook library in the program directory" test -e "$app/liborvhook.so"
   fi
   if [ "$ORVEX_DATA" = 1 ]; then
-    for f in "${data_files[@]}"; do check "data file $f" test -s "$app/$f"; done
+    # The set in use is a directory of its own behind the link data/.
+    check "data/ is a relative link to a data set ($(readlink "$app/data"))" \
+      bash -c "[ -L '$app/data' ] && [[ \$(readlink '$app/data') == data.* ]]"
+    for f in "${data_files[@]}" MANIFEST; do check "data file $f" test -s "$app/data/$f"; done
+    check "the data set in use matches its manifest" "$app/orvex-mkdata" --check "$app"
   fi
   if [ -e "$ORVEX_SOURCE/src/help/ORVEX.HLP" ]; then
     check "help file ORVEX.HLP" cmp -s "$ORVEX_SOURCE/src/help/ORVEX.HLP" "$app/ORVEX.HLP"

@@ -249,6 +249,11 @@ std::vector<std::string> CheckManifest(const fs::path& dir, bool& hasManifest) {
       problems.push_back(want.Name + ": listed in the manifest but missing");
       continue;
     }
+    if (f->Size() != want.Size) {
+      problems.push_back(want.Name + ": " + std::to_string(f->Size()) + " bytes; the manifest lists " +
+                         std::to_string(want.Size));
+      continue;
+    }
     // Read in bounded pieces, whatever the size of the file.
     ManifestEntry got{want.Name, 0, 0};
     std::vector<unsigned char> buf(1 << 16);

@@ -173,6 +173,16 @@ TEST(WriteDataDir, SameSetCompiledAgainKeepsItsDirectory) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / first)) << "a set no one holds is removed";
 }
 
+TEST(WriteDataDir, LeavesOtherDirectoriesAlone) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "data.backup");
+  std::filesystem::create_directories(dir.path() / "data.1234567");
+  mkdata::WriteDataDir(Compiled(), dir.path());
+  mkdata::WriteDataDir(Compiled("November 2026"), dir.path());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "data.backup"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "data.1234567"));
+}
+
 TEST(WriteDataDir, SetHeldByAReaderStaysUntilReleased) {
   TempDir dir;
   mkdata::WriteDataDir(Compiled(), dir.path());

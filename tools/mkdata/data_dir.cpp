@@ -5,6 +5,7 @@
 // program, orvex-query) sees the old set or the new one and never a mix, and
 // orvex-mkdata killed at any step leaves one of the two complete. Old sets are
 // removed only when no reader holds them (see data/data_set.h).
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,20 @@ void RemoveUnheld(const fs::path& outDir, const fs::path& dir, bool rename) {
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// Only names this tool gives its sets ("data.1a2b3c4d", "data.1a2b3c4d-2"),
+// so that no other directory that happens to begin with "data." is touched.
+bool IsSetName(const std::string& name) {
+  if (!StartsWith(name, SetDirPrefix) || name.size() < SetDirPrefix.size() + 8) return false;
+  for (std::size_t i = SetDirPrefix.size(); i < SetDirPrefix.size() + 8; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  const std::string rest = name.substr(SetDirPrefix.size() + 8);
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '-') return false;
+  for (std::size_t i = 1; i < rest.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+  return true;
+}
+
 // Sets no longer in use and the remains of runs that were stopped.
 void RemoveOldSets(const fs::path& outDir, const std::string& current) {
   std::error_code ec;
@@ -115,7 +130,7 @@ void RemoveOldSets(const fs::path& outDir, const std::string& current) {
   for (const auto& entry : fs::directory_iterator(outDir, ec)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
-    if (StartsWith(name, SetDirPrefix) && name != current) sets.push_back(entry.path());
+    if (IsSetName(name) && name != current) sets.push_back(entry.path());
     if (StartsWith(name, kNewPrefix) || StartsWith(name, kOldPrefix)) remains.push_back(entry.path());
   }
   for (const auto& p : remains) RemoveUnheld(outDir, p, false);

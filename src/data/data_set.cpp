@@ -158,6 +158,8 @@ DataSetDir DataSetDir::Open(const std::filesystem::path& dataDir) {
         return set;
       }
       ::close(fd);
+    } else if (CurrentTarget(dataDir) == target) {
+      break;  // a link to nothing, not a switch in progress
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 0 : 5));
   }

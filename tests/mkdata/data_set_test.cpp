@@ -139,6 +139,18 @@ TEST(ManifestCheck, SetWithoutManifestLoadsAsBefore) {
   EXPECT_EQ(data.ZipInfo.City + ", " + data.ZipInfo.State, "New York, NY");
 }
 
+TEST(ManifestCheck, LinkToNothingReadsAsMissingFiles) {
+  TempDir dir;
+  std::filesystem::create_directory_symlink("data.0badf00d", dir.path() / "data");
+  PostalData data(dir.path());
+  try {
+    data.LoadInData();
+    ADD_FAILURE() << "no error";
+  } catch (const FatalDataError& e) {
+    EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::StateNotFound)});
+  }
+}
+
 // A file far larger than any data set is named without being read into
 // memory (a 3 GB file took 10 GB before); the manifest check reads in pieces.
 TEST(CheckBounds, HugeFileIsNamedWithoutBeingRead) {

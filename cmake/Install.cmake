@@ -42,15 +42,12 @@ if(TARGET orvhook)
   endif()
 endif()
 
-# The national data set, compiled beside the executable, with its notice when
-# the data set build leaves one there.
+# The national data set, compiled beside the executable (the set the link
+# data/ names there), with its notice when the data set build leaves one there.
 set(_orvex_data "")
 set(_orvex_optional "${ORVEX_OUT_DIR}/DATA-NOTICE.txt")
 if(TARGET orvex_dataset)
-  foreach(_f ZIPCODE.IDX ZIPCODE.DAT CITY.IDX CITY.DAT STATE.DAT COUNTY.DAT COUNTY.IDX
-             AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT)
-    list(APPEND _orvex_data "${ORVEX_OUT_DIR}/${_f}")
-  endforeach()
+  set(_orvex_data "${ORVEX_OUT_DIR}/data")
 endif()
 
 # The help file: the copy beside the built program if there is one, else the source.
@@ -107,4 +104,20 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Wayland plugin lets the windows run natively on wlroots compositors.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db")
+# The package ships the data set as dist-data/; its maintainer scripts put it
+# in use through orvex-mkdata --install (an upgrade switches sets atomically
+# under a running program) and remove the sets in use on removal.
+if(IS_ABSOLUTE "${ORVEX_INSTALL_APPDIR}")
+  set(ORVEX_PACKAGE_APPDIR "${ORVEX_INSTALL_APPDIR}")
+elseif(ORVEX_INSTALL_APPDIR)
+  set(ORVEX_PACKAGE_APPDIR "/usr/${ORVEX_INSTALL_APPDIR}")
+else()
+  set(ORVEX_PACKAGE_APPDIR "/opt/orvex")
+endif()
+foreach(_script postinst prerm)
+  configure_file("${_orvex_pkg_dir}/debian/${_script}.in" "${CMAKE_BINARY_DIR}/debian/${_script}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                  WORLD_EXECUTE)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/debian/postinst;${CMAKE_BINARY_DIR}/debian/prerm")
 include(CPack)

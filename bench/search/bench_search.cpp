@@ -13,10 +13,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 
+#include "data/crc32c.h"
+#include "data/data_set.h"
 #include "data/postal_data.h"
 #include "data/postal_text.h"
 #include "base/numtext.h"
@@ -28,10 +32,22 @@ namespace {
 using namespace orvex;
 
 bool HasDataSet(const std::filesystem::path& dir) {
+  const DataSetDir set = DataSetDir::Open(dir);
   for (const std::string& name : testing::kDataFileNames) {
-    if (!std::filesystem::exists(dir / name)) return false;
+    if (!set.HasFile(name)) return false;
   }
   return true;
+}
+
+// The manifest orvex-mkdata would write for the files of dir.
+void WriteManifest(const std::filesystem::path& dir) {
+  std::vector<ManifestEntry> entries;
+  for (const std::string& name : testing::kDataFileNames) {
+    std::ifstream in(dir / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    entries.push_back({name, bytes.size(), Crc32c(0, bytes.data(), bytes.size())});
+  }
+  std::ofstream(dir / std::string(ManifestName), std::ios::binary) << ManifestText(entries);
 }
 
 // A generated set shaped like the national one: about 41,600 ZIP codes in
@@ -199,6 +215,7 @@ int main(int argc, char** argv) {
   } else {
     generated = std::filesystem::temp_directory_path() / ("orvex-bench-" + std::to_string(::getpid()));
     Generate(generated);
+    WriteManifest(generated);
     f.dir = generated;
     f.source = "generated data set";
   }
@@ -207,7 +224,7 @@ int main(int argc, char** argv) {
   f.search = std::make_unique<TSearches>(*f.data, f.list);
   const Worst w = FindWorst(*f.data);
   std::fprintf(stderr, "Data: %s (%s), %llu ZIP records\n", f.source.c_str(), f.dir.c_str(),
-               static_cast<unsigned long long>(std::filesystem::file_size(f.dir / "ZIPCODE.DAT") / 13));
+               static_cast<unsigned long long>(DataSetDir::Open(f.dir).OpenFile("ZIPCODE.DAT")->Size() / 13));
 
   const std::string zip5 = [&] {
     TZipRecord rec;
@@ -238,6 +255,24 @@ int main(int argc, char** argv) {
   Register("lookup/" + zip5, [zip5](TSearches&, const TSettings& st) {
     TheFixture().data->SetTheZip(zip5, st);
   });
+
+  // The start-up check of every file against the manifest (size and
+  // CRC-32C), and the whole start-up load that includes it.
+  if (DataSetDir::Open(f.dir).HasFile(ManifestName)) {
+    benchmark::RegisterBenchmark("manifest/verify", [](benchmark::State& state) {
+      const DataSetDir set = DataSetDir::Open(TheFixture().dir);
+      for (auto _ : state) {
+        if (set.VerifyManifest()) state.SkipWithError("the data set does not match its manifest");
+      }
+    })->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("load/LoadInData", [](benchmark::State& state) {
+    for (auto _ : state) {
+      PostalData data(TheFixture().dir);
+      data.LoadInData();
+      benchmark::DoNotOptimize(data.ZipIndex);
+    }
+  })->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

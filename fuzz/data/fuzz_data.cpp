@@ -4,6 +4,10 @@
 // so that damage in one file is carried through real lookups. A fatal data
 // error or an I/O error is an accepted outcome; a crash, a hang, a read out of
 // bounds or a place value beyond its capacity is a finding.
+// Byte 1 bit 1 chooses the manifest: the valid set's (so any change must be
+// reported at load, naming the file) or one written for the changed set (so
+// the set passes the manifest check). A set that passes both the manifest
+// check and orvex-mkdata --check must answer without control bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +16,12 @@
 #include <map>
 #include <string>
 
+#include "data/crc32c.h"
+#include "data/data_set.h"
 #include "data/errors.h"
+#include "data/messages.h"
 #include "data/postal_data.h"
+#include "mkdata.h"
 #include "search/searches.h"
 #include "support/datadir_builder.h"
 
@@ -31,6 +39,18 @@ struct Base {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ManifestFor(const std::map<std::string, std::string>& files) {
+  std::vector<ManifestEntry> entries;
+  for (const auto& [name, bytes] : files) entries.push_back({name, bytes.size(), Crc32c(0, bytes.data(), bytes.size())});
+  return ManifestText(entries);
+}
+
+bool HasControlByte(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 Base& TheBase() {
@@ -61,13 +81,20 @@ Base& TheBase() {
     out.dir = pattern;
     out.files = b.Files();
     b.Write(out.dir);
+    WriteFile(out.dir / "MANIFEST", ManifestFor(out.files));
     std::atexit([] { std::error_code ec; std::filesystem::remove_all(TheBase().dir, ec); });
     return out;
   }();
   return base;
 }
 
+// Set when the data set passed the manifest check and orvex-mkdata --check.
+bool gCheckedSet = false;
+
 void CheckPlace(const TZipInfo& p, const std::string& zip) {
+  if (gCheckedSet && (HasControlByte(p.City) || HasControlByte(p.County) || HasControlByte(p.State) ||
+                      HasControlByte(p.LongState) || HasControlByte(p.TimeZone)))
+    std::abort();
   if (p.Zip != zip || p.State.size() > TZipInfo::StateCapacity ||
       p.LongState.size() > TZipInfo::LongStateCapacity || p.County.size() > TZipInfo::CountyCapacity ||
       p.AreaCode.size() > TZipInfo::AreaCodeCapacity || p.City.size() > TZipInfo::CityCapacity ||
@@ -151,6 +178,7 @@ void Exercise(PostalData& data) {
   auto checkLines = [&] {
     for (const TAnswerItem& item : list.Items()) {
       if (item.Text.size() > 255 + 2 * 254) std::abort();
+      if (gCheckedSet && HasControlByte(item.Text)) std::abort();
     }
   };
   for (const char* text : {"8", "84", "00", "841", "8410", "84101", "005"}) {
@@ -192,11 +220,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     content.assign(reinterpret_cast<const char*>(bytes + 2), size - 2);
   }
   WriteFile(base.dir / name, content);
+  std::map<std::string, std::string> files = base.files;
+  files[name] = content;
+  const bool freshManifest = bytes[1] & 2;
+  if (freshManifest) WriteFile(base.dir / "MANIFEST", ManifestFor(files));
+  gCheckedSet = freshManifest && mkdata::Check(files).empty();
   Guarded([&] {
     PostalData data(base.dir);
+    if (!freshManifest && content != base.files[name]) {
+      // The valid set's manifest: the change is found before anything is read.
+      try {
+        data.LoadInData();
+      } catch (const FatalDataError& e) {
+        if (e.messages() != std::vector<std::string>{msg::DataFileDamaged(name)}) std::abort();
+        return;
+      }
+      std::abort();
+    }
     data.LoadInData();
     Exercise(data);
   });
+  if (freshManifest) WriteFile(base.dir / "MANIFEST", ManifestFor(base.files));
   WriteFile(base.dir / name, base.files[name]);
   return 0;
 }

@@ -17,6 +17,8 @@ class DataFile {
  public:
   // Empty when the file cannot be opened (missing, unreadable, a directory).
   static std::optional<DataFile> Open(const std::filesystem::path& path);
+  // Takes over a stream already open for reading at its start, size bytes long.
+  static DataFile FromStream(std::FILE* f, std::uint64_t size) { return DataFile(f, size); }
 
   std::uint64_t Size() const { return size_; }
   std::uint64_t Position() const { return pos_; }

@@ -27,3 +27,18 @@ inline constexpr std::string_view AreaAnxNotFound = "File containing anxillary a
 inline constexpr std::string_view AreaAnxCorrupt = "File containing anxillary area codes is corrupt.";
 
 }  // namespace orvex::msg
+
+#include <string>
+
+namespace orvex::msg {
+
+// A data set whose file differs from the manifest orvex-mkdata wrote for it.
+inline constexpr std::string_view ManifestDamaged =
+    "The data set's manifest (MANIFEST) is damaged. Install or compile the data set again.";
+inline std::string DataFileDamaged(std::string_view file) {
+  return "Data file " + std::string(file) +
+         " is damaged: its size or checksum differs from the data set's manifest. Install or compile the "
+         "data set again.";
+}
+
+}  // namespace orvex::msg

@@ -24,17 +24,22 @@ PostalData::PostalData(std::filesystem::path dataDir) : DataDir(std::move(dataDi
   AreaIndex.fill(NoEntry);
 }
 
-std::filesystem::path PostalData::PathOf(std::string_view name) const { return DataDir / name; }
+const DataSetDir& PostalData::Set() const {
+  if (!set_) set_ = std::make_shared<DataSetDir>(DataSetDir::Open(DataDir));
+  return *set_;
+}
 
 DataFile PostalData::OpenData(std::string_view name, std::string_view notFoundMessage) const {
   ++openCount_;
   if (OnFileOpen) OnFileOpen(name);
-  std::optional<DataFile> f = DataFile::Open(PathOf(name));
+  std::optional<DataFile> f = Set().OpenFile(name);
   if (!f) throw FatalDataError(std::string(notFoundMessage));
   return std::move(*f);
 }
 
 void PostalData::LoadInData() {
+  set_ = std::make_shared<DataSetDir>(DataSetDir::Open(DataDir));
+  if (const std::optional<std::string> damage = set_->VerifyManifest()) throw FatalDataError(*damage);
   {
     DataFile f = OpenData("STATE.DAT", msg::StateNotFound);
     StateList = ReadStateLines(f);
@@ -85,8 +90,44 @@ AreaAnxillaryFile PostalData::OpenAreaAnxillaryFile() {
   return AreaAnxillaryFile(OpenData("AREA2.DAT", msg::AreaAnxNotFound));
 }
 
+bool PostalData::SwitchToCurrentSet() {
+  if (!set_ || set_->IsCurrent()) return false;
+  PostalData next(DataDir);
+  next.set_ = std::make_shared<DataSetDir>(DataSetDir::Open(DataDir));
+  const std::string& generation = next.set_->Generation();
+  if (!failedGeneration_.empty() && generation == failedGeneration_) return false;
+  try {
+    if (const std::optional<std::string> damage = next.set_->VerifyManifest()) throw FatalDataError(*damage);
+    next.StateList = [&] {
+      DataFile f = next.OpenData("STATE.DAT", msg::StateNotFound);
+      return ReadStateLines(f);
+    }();
+    DataFile county = next.OpenData("COUNTY.DAT", msg::CountyNotFound);
+    next.CountyList = ReadCountyList(county, next.StateList.size());
+    next.LoadZIdx();
+  } catch (const FatalDataError&) {
+    // A refresh never ends the program: the set loaded before stays in use.
+    failedGeneration_ = generation.empty() ? std::string(1, '\0') : generation;
+    return false;
+  } catch (const IoError&) {
+    failedGeneration_ = generation.empty() ? std::string(1, '\0') : generation;
+    return false;
+  }
+  openCount_ += next.openCount_;
+  StateList = std::move(next.StateList);
+  CountyList = std::move(next.CountyList);
+  ZipIndex = next.ZipIndex;
+  AreaIndex = next.AreaIndex;
+  set_ = std::move(next.set_);
+  failedGeneration_.clear();
+  ++setSerial_;
+  if (OnSetSwitched) OnSetSwitched();
+  return true;
+}
+
 bool PostalData::SetTheZip(std::string_view zip, TNameCaps settings) {
   if (!IsFiveDigitZip(zip)) return false;
+  SwitchToCurrentSet();
   std::uint32_t v = 0;
   for (char c : zip) v = v * 10 + static_cast<std::uint32_t>(c - '0');
   const TZipIndexEntry& entry = ZipIndex[v / 100];
@@ -178,7 +219,7 @@ bool PostalData::FindCityIndex(std::string_view key) {
 }
 
 std::string PostalData::DataVersionText() const {
-  std::optional<DataFile> f = DataFile::Open(PathOf("ZIPVER.DAT"));
+  std::optional<DataFile> f = Set().OpenFile("ZIPVER.DAT");
   ++openCount_;
   if (OnFileOpen) OnFileOpen("ZIPVER.DAT");
   const char* const unable = "Unable to locate file containing version date of Zip Code Data.";

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/data_set.h"
 #include "data/name_caps.h"
 #include "data/readers.h"
 #include "data/records.h"
@@ -36,9 +38,20 @@ class PostalData {
   TZipInfo ZipInfo;           // the current place
   TCityIndexRecord CityIdxRec;  // the last CITY.IDX record found
 
-  // STATE.DAT, COUNTY.DAT, then LoadZIdx. A missing or damaged state or
-  // county file stops the load there (FatalDataError).
+  // Pins the data set in use (see data/data_set.h) and checks it against its
+  // manifest, then STATE.DAT, COUNTY.DAT and LoadZIdx. A file that differs
+  // from the manifest, or a missing or damaged state or county file, stops
+  // the load there (FatalDataError).
   void LoadInData();
+  // Called at the start of each search and lookup: when the data set has been
+  // replaced since it was loaded, loads the new set whole and then switches to
+  // it. The old set is kept, and false returned, while the new one cannot be
+  // loaded (it is tried again only once it is replaced once more). True when
+  // the set was switched; OnSetSwitched has then run.
+  bool SwitchToCurrentSet();
+  // Counts the switches, so that answers built from an older set can be told.
+  int SetSerial() const { return setSerial_; }
+  std::function<void()> OnSetSwitched;
   // ZIPCODE.IDX then AREA.DAT; the two are separate steps, so with both
   // damaged or missing the FatalDataError carries both messages, in order.
   void LoadZIdx();
@@ -93,8 +106,12 @@ class PostalData {
 
  private:
   DataFile OpenData(std::string_view name, std::string_view notFoundMessage) const;
-  std::filesystem::path PathOf(std::string_view name) const;
+  // The pinned set; opened on first use when LoadInData has not run.
+  const DataSetDir& Set() const;
 
+  mutable std::shared_ptr<DataSetDir> set_;
+  std::string failedGeneration_;
+  int setSerial_ = 0;
   mutable int openCount_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // Text rules of the postal data: the a-z only upper-casing, ZIP texts,
 // time zone texts and long state names.
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,5 +35,14 @@ std::string TimeZoneShortText(std::uint8_t timeZoneCode);
 // The built-in long state name; an unknown abbreviation is returned unchanged.
 // Case-sensitive and over the whole text. No capacity cut, no capitals.
 std::string_view LongStateName(std::string_view abbreviation);
+
+// The data's Windows-1252 text as UTF-8. The five bytes the code page leaves
+// undefined become U+0081, U+008D, U+008F, U+0090 and U+009D, so that every
+// byte string comes back unchanged through Utf8ToWindows1252.
+std::string Windows1252ToUtf8(std::string_view text);
+
+// UTF-8 text as Windows-1252; empty when the text is not valid UTF-8 or holds
+// a character the code page cannot hold.
+std::optional<std::string> Utf8ToWindows1252(std::string_view text);
 
 }  // namespace orvex

@@ -443,17 +443,39 @@ bool TMainWin::FormCreate() {
 
   Guarded([this] {
     data_->Data.LoadInData();
-    const std::vector<std::string> abbrevs = data_->Data.DistinctAbbreviations();
-    QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
-    for (const auto& a : abbrevs) {
-      SearchFirstCombo->addItem(FromLatin1(a));
-      StateCombo->addItem(FromLatin1(a));
-    }
-    SearchFirstCombo->setCurrentIndex(-1);
+    // A refreshed data set is taken up by the next search or lookup; then the
+    // state boxes list its abbreviations, and a list shown from the old one
+    // (after a hot key lookup switched) is searched again, so that its lines
+    // never stand for records of another set.
+    data_->Data.OnSetSwitched = [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (closed_) return;
+        const QString typed = SearchFirstCombo->currentText(), chosen = StateCombo->currentText();
+        FillStateBoxes();
+        QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
+        SearchFirstCombo->setEditText(typed);
+        StateCombo->setCurrentIndex(StateCombo->findText(chosen));
+        if (data_->Searches.ListSetSerial() != data_->Data.SetSerial()) StartSearch();
+      });
+    };
+    FillStateBoxes();
+    QSignalBlocker b1(SearchFirstCombo);
     SearchFirstCombo->setEditText(QString());
-    StateCombo->setCurrentIndex(-1);
   });
   return !closed_;
+}
+
+void TMainWin::FillStateBoxes() {
+  const std::vector<std::string> abbrevs = data_->Data.DistinctAbbreviations();
+  QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
+  SearchFirstCombo->clear();
+  StateCombo->clear();
+  for (const auto& a : abbrevs) {
+    SearchFirstCombo->addItem(FromLatin1(a));
+    StateCombo->addItem(FromLatin1(a));
+  }
+  SearchFirstCombo->setCurrentIndex(-1);
+  StateCombo->setCurrentIndex(-1);
 }
 
 void TMainWin::FormClose() {

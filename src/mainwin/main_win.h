@@ -121,6 +121,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void SearchCountyClick();
   void SearchAreaClick();
   void StartSearch();
+  // The abbreviations of the data set in use, once each, in both state boxes.
+  void FillStateBoxes();
   void SearchFirstEditChange();
   void SearchFirstComboChange();
   void SearchSecondEditChange();

@@ -67,6 +67,8 @@ void TSearches::SeekScanStart(CityFile& city) {
 // ---- by ZIP code
 
 void TSearches::SearchTheZip(std::string_view text, const TSettings& settings) {
+  data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 1);
   list_.ShowOutputControls(n >= 3);
@@ -123,6 +125,8 @@ void TSearches::SearchTheZip(std::string_view text, const TSettings& settings) {
 // ---- by city
 
 void TSearches::SearchTheCity(std::string_view text, const TSettings& settings) {
+  data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 2);
   list_.ShowOutputControls(n >= 3);
@@ -206,11 +210,16 @@ bool TSearches::GetNextCityStateZip(CityFile& city, ZipFile& zips, std::string_v
 
 bool TSearches::SetStateAbbreviation(std::string_view abbreviation) {
   // Every line of the abbreviation counts, however many the data set has.
-  StateCodes = data_.StateCodesOf(UpperCaseAscii(abbreviation));
+  data_.SwitchToCurrentSet();
+  stateAbbreviation_ = UpperCaseAscii(abbreviation);
+  StateCodes = data_.StateCodesOf(stateAbbreviation_);
   return !StateCodes.empty();
 }
 
 void TSearches::SearchTheCityWithState(std::string_view text, const TSettings& settings) {
+  // State codes belong to one data set: take them again from a new one.
+  if (data_.SwitchToCurrentSet()) StateCodes = data_.StateCodesOf(stateAbbreviation_);
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 1);
   list_.ShowOutputControls(n >= 2);
@@ -250,6 +259,8 @@ bool TSearches::GetNextCityStateWithState(CityFile& city, ZipFile& zips, std::st
 // ---- by county
 
 void TSearches::SearchTheCounty(std::string_view text, const TSettings& settings) {
+  data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   const std::size_t n = text.size();
   list_.ShowAnswerBox(n >= 1);
   list_.ShowOutputControls(n >= 3);
@@ -305,6 +316,8 @@ void TSearches::ListZipBlock(std::uint32_t offset, ZipBlockFile& idx, CityFile& 
 // ---- by area code
 
 void TSearches::SearchTheArea(std::string_view text, const TSettings& settings) {
+  data_.SwitchToCurrentSet();
+  listSerial_ = data_.SetSerial();
   if (text.size() != 3) {
     list_.ShowAnswerBox(false);
     list_.ShowOutputControls(false);

@@ -2,7 +2,8 @@
 // The five searches. Each turns the text of its input box into the answer
 // list: it sets the two switches by the length of the text, then clears the
 // list, sets the caption and adds its lines, reading the data files through
-// the postal data's readers. Settings are read at each call.
+// the postal data's readers. Settings are read at each call. Each search
+// first takes up a data set that has replaced the one in use.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +58,9 @@ class TSearches {
   std::vector<int> StateCodes;
   int StateCodeCount() const { return static_cast<int>(StateCodes.size()); }
 
+  // The data set (PostalData::SetSerial) the answer list was last filled from.
+  int ListSetSerial() const { return listSerial_; }
+
   // The clock behind the current-time text.
   std::function<TLocalTime()> Clock = [] { return LocalNow(); };
 
@@ -82,6 +86,8 @@ class TSearches {
 
   PostalData& data_;
   AnswerList& list_;
+  std::string stateAbbreviation_;
+  int listSerial_ = 0;
   TLocalTime now_{};
 };
 

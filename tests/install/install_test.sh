@@ -134,7 +134,11 @@ check_program_dir() { # check_program_dir APPDIR
     check "hook library in the program directory" test -e "$app/liborvhook.so"
   fi
   if [ "$ORVEX_DATA" = 1 ]; then
-    for f in "${data_files[@]}"; do check "data file $f" test -s "$app/$f"; done
+    # The set in use is a directory of its own behind the link data/.
+    check "data/ is a relative link to a data set ($(readlink "$app/data"))" \
+      bash -c "[ -L '$app/data' ] && [[ \$(readlink '$app/data') == data.* ]]"
+    for f in "${data_files[@]}" MANIFEST; do check "data file $f" test -s "$app/data/$f"; done
+    check "the data set in use matches its manifest" "$app/orvex-mkdata" --check "$app"
   fi
   if [ -e "$ORVEX_SOURCE/src/help/ORVEX.HLP" ]; then
     check "help file ORVEX.HLP" cmp -s "$ORVEX_SOURCE/src/help/ORVEX.HLP" "$app/ORVEX.HLP"
@@ -262,6 +266,36 @@ launch_from_desktop_entry() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; fi
 }
 
+# An upgrade to a package with another data set, with readers running all
+# through it: each answer is whole, the new set is in use afterwards and the
+# old one is gone.
+check_package_upgrade() { # check_package_upgrade DEB
+  has_program orvex-mkdata && has_program orvex-query && [ "$ORVEX_DATA" = 1 ] || return 0
+  local root="$tmp/upgrade" before after reader
+  dpkg-deb -R "$1" "$root" &&
+    /opt/orvex/orvex-mkdata --date "Upgrade test" "$ORVEX_SOURCE/dataset/zipcodes.csv" \
+      "$ORVEX_SOURCE/dataset/areacodes.csv" "$tmp/newset" >/dev/null &&
+    rm -f "$root/opt/orvex/dist-data/"* && cp "$tmp/newset/data/"* "$root/opt/orvex/dist-data/" &&
+    sed -i 's/^Version: .*/&+upgrade/' "$root/DEBIAN/control" &&
+    (cd "$root" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | xargs -0 md5sum) >"$root/DEBIAN/md5sums" &&
+    dpkg-deb -b "$root" "$tmp/upgrade.deb" >/dev/null || { fail "an upgrade package can be made"; return; }
+  before=$(readlink /opt/orvex/data)
+  (while [ ! -e "$tmp/stop" ]; do /opt/orvex/orvex-query lookup 10001 2>&1 || echo "status $?"; done) >"$tmp/readers.log" &
+  reader=$!
+  if ! dpkg -i "$tmp/upgrade.deb" >"$tmp/dpkg-upgrade.log" 2>&1; then
+    cat "$tmp/dpkg-upgrade.log" >&2
+    fail "dpkg -i upgrades the package"
+  fi
+  touch "$tmp/stop"
+  wait "$reader"
+  after=$(readlink /opt/orvex/data)
+  check "readers during the upgrade always answered ($(sort "$tmp/readers.log" | uniq -c | tr '\n' ' '))" \
+    bash -c "! grep -qvx 'New York, NY 10001' '$tmp/readers.log'"
+  check "the upgrade switched the data set ($before -> $after)" test -n "$after" -a "$before" != "$after"
+  check "the old data set is removed" test ! -e "/opt/orvex/$before"
+  check "the new data set matches its manifest" /opt/orvex/orvex-mkdata --check /opt/orvex
+}
+
 package_test() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: installing the Debian package needs root (dpkg -i); run as root to check it."
@@ -317,6 +351,7 @@ package_test() {
     check_icons /usr/share
     launch_from_desktop_entry
   fi
+  check_package_upgrade "$deb"
 
   if ! dpkg -r orvex >"$tmp/dpkg-r.log" 2>&1; then
     cat "$tmp/dpkg-r.log" >&2

@@ -184,3 +184,33 @@ TEST_F(SearchModes, InputOutputErrorIsShownAndTheProgramGoesOn) {
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex {
+namespace {
+
+// A data set put in use while the window runs (the link data/ switched to a
+// set of its own, as orvex-mkdata does): the next search answers from the new
+// set whole, and the state boxes list its abbreviations.
+TEST_F(SearchModes, RefreshedDataSetIsTakenUpAtTheNextSearch) {
+  StartIn(1);
+  Check(win->SearchFirstEdit, {"841", true, true, "Possible Cities", {SLC1, SLC2, SLC3}});
+
+  orvex::testing::DataDirBuilder b;
+  const int ut = b.AddState("UT8");
+  const int nv = b.AddState("NV8");
+  const int county = b.AddCounty("Davis", ut);
+  b.AddCity("Bountiful", ut, {{"84101", static_cast<std::uint16_t>(county), 385, 2}});
+  b.AddCity("Elko", nv, {{"89801", static_cast<std::uint16_t>(county), 775, 2}});
+  b.Write(Data() / "data.00000002");
+  std::filesystem::create_directory_symlink("data.00000002", Data() / "data");
+
+  Check(win->SearchFirstEdit, {"8410", true, true, "Possible Cities", {"84101 Bountiful, UT (Davis) (385)"}});
+  QCoreApplication::processEvents();
+  std::vector<std::string> states;
+  for (int i = 0; i < win->SearchFirstCombo->count(); ++i) states.push_back(win->SearchFirstCombo->itemText(i).toStdString());
+  EXPECT_EQ(states, (std::vector<std::string>{"NV", "UT"}));
+  EXPECT_EQ(BoxCaptions(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace orvex

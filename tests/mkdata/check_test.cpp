@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"six_lines_for_one_state", [](auto& f) { f["STATE.DAT"] += "UT1\r\nUT2\r\nUT3\r\nUT4\r\nUT5\r\n"; },
                "STATE.DAT line 8: state UT has more than five lines"},
         Damage{"state_line_without_digit", [](auto& f) { f["STATE.DAT"] += "UT\r\n"; },
-               "STATE.DAT line 4: \"UT\" is not a state abbreviation followed by a digit"},
+               "STATE.DAT line 4: \"UT\" is not a state abbreviation (two capitals) followed by a digit"},
         Damage{"area2_line_too_long", [](auto& f) { f["AREA2.DAT"][2] = 61; },
                "AREA2.DAT record 0: a line length of 61 is above 60"},
         Damage{"truncated_zip_file", [](auto& f) { f["ZIPCODE.DAT"].pop_back(); },

@@ -223,25 +223,29 @@ TEST(CompileOutput, SameInputGivesTheSameBytesWhateverTheRowOrder) {
 
 TEST(WriteDataDir, ReplacesAnOldDataSetAndLeavesNoTemporaryFiles) {
   TempDir dir;
-  std::ofstream(dir.path() / "CITY.DAT") << "old";
+  std::ofstream(dir.path() / "CITY.DAT") << "old";  // the older layout: files in the directory itself
   std::ofstream(dir.path() / "orvex") << "the program";
   mkdata::DataFiles files{{"CITY.DAT", "new"}, {"STATE.DAT", "UT8\r\n"}};
   mkdata::WriteDataDir(files, dir.path());
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"CITY.DAT", "STATE.DAT", "orvex"}));
+  const std::string set = std::filesystem::read_symlink(dir.path() / "data");
+  EXPECT_EQ(names, (std::vector<std::string>{"data", set, "orvex"}));
+  EXPECT_EQ(set.rfind("data.", 0), 0u);
   EXPECT_EQ(mkdata::ReadDataDir(dir.path())["CITY.DAT"], "new");
 }
 
-TEST(WriteDataDir, TouchesNothingWhenAFileCannotBeReplaced) {
+TEST(WriteDataDir, TouchesNothingWhenTheLinkCannotBeReplaced) {
   TempDir dir;
   std::ofstream(dir.path() / "AREA.DAT") << "old";
-  std::filesystem::create_directory(dir.path() / "CITY.DAT");
+  std::filesystem::create_directory(dir.path() / "data");
   mkdata::DataFiles files{{"AREA.DAT", "new"}, {"CITY.DAT", "new"}};
   EXPECT_THROW(mkdata::WriteDataDir(files, dir.path()), std::runtime_error);
-  EXPECT_EQ(mkdata::ReadDataDir(dir.path())["AREA.DAT"], "old");
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "CITY.DAT"));
+  std::ifstream area(dir.path() / "AREA.DAT");
+  std::string content((std::istreambuf_iterator<char>(area)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "old");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "data"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u) << "no temporary directory is left behind";

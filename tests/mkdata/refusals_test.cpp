@@ -86,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                "area_code,utc_offset,observes_dst) nor an area code table "
                                                "(area_code,line1,line2)"},
         Refusal{"line break inside a quoted field", std::string(kAreaHeader) + "385,\"two\nlines\",b\n",
-                "t.csv:2: line1 contains a control character"},
+                "t.csv:2: line1 \"two\\x0Alines\" contains the control character \\x0A at byte 4"},
+        // The message names the byte instead of ending at it.
+        Refusal{"NUL byte in a field", std::string(kAreaHeader) + "385,\"a" + std::string(1, '\0') + "b\",c\n",
+                "t.csv:2: line1 \"a\\x00b\" contains the control character \\x00 (a NUL byte) at byte 2"},
+        Refusal{"NUL byte in a ZIP code", std::string(kZipHeader) + "84" + std::string(1, '\0') +
+                                              "01,Salt Lake City,UT,Salt Lake,801,-7,1\n",
+                "t.csv:2: ZIP code \"84\\x0001\" is not five digits"},
         Refusal{"quoted fields keep commas and quotes",
                 std::string(kAreaHeader) + "385,\"a, \"\"b\"\"\",c\n999," + kLine61 + ",b\n",
                 "t.csv:3: line1 is 61 bytes long; explanatory lines hold at most 60"}),
@@ -136,6 +142,23 @@ TEST(TimeZoneCode, OffsetPlusTwelveAndDaylightBit) {
     row.utcOffset = c.offset;
     row.observesDst = c.dst;
     EXPECT_EQ(mkdata::TimeZoneCodeOf(row), c.code);
+  }
+}
+
+}  // namespace
+}  // namespace orvex
+
+namespace orvex {
+namespace {
+
+// An endless input stops at the documented limit instead of filling memory.
+TEST(CsvLimit, EndlessInputStopsAtTheLimit) {
+  mkdata::DataSet data;
+  try {
+    mkdata::ReadCsvFile("/dev/zero", data);
+    ADD_FAILURE() << "no error";
+  } catch (const mkdata::InputError& e) {
+    EXPECT_EQ(std::string(e.what()), "/dev/zero: larger than 64 MiB, the most orvex-mkdata reads from one table");
   }
 }
 

@@ -170,3 +170,46 @@ TEST_F(QueryCli, ErrorsAndExitStatuses) {
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex {
+namespace {
+
+// Windows-1252 data on a UTF-8 terminal: answers in UTF-8, arguments typed in
+// UTF-8 taken back to the data's bytes; --raw and other locales keep the bytes.
+TEST(QueryEncoding, ConvertsBothWaysInAUtf8Locale) {
+  TempDir dir;
+  DataDirBuilder b;
+  const int pr = b.AddState("PR0");
+  const int county = b.AddCounty("Mayag\xFC" "ez", pr);
+  b.AddCity("Mayag\xFC" "ez", pr, {{"00680", static_cast<std::uint16_t>(county), 787, 0}});
+  b.AddCity("Caf\x80 \x81" "Bay", pr, {{"00601", static_cast<std::uint16_t>(county), 787, 0}});
+  b.Write(dir.path());
+  std::ofstream(dir.path() / "ORVEX.INI") << "[Preferences]\nShow Current Time=No\nShow Area Code=No\n";
+
+  const std::string utf8City = "Mayag\xC3\xBC" "ez";
+  struct Case {
+    const char* locale;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8", {"lookup", "00680", "--format", "[CITY] ([COUNTY])"}, utf8City + " (" + utf8City + ")\n"},
+      {"C.UTF-8", {"city", "mayag\xC3\xBC"}, "00680 " + utf8City + ", PR (" + utf8City + ")\n"},
+      // Every byte the data may hold comes back through the two conversions.
+      {"C.UTF-8", {"city", "caf\xE2\x82\xAC \xC2\x81"}, "00601 Caf\xE2\x82\xAC \xC2\x81" "Bay, PR (" + utf8City + ")\n"},
+      {"C.UTF-8", {"--raw", "lookup", "00680"}, "Mayag\xFC" "ez, PR 00680\n"},
+      {"C.UTF-8", {"--raw", "city", "mayag\xFC"}, "00680 Mayag\xFC" "ez, PR (Mayag\xFC" "ez)\n"},
+      {"C", {"lookup", "00680"}, "Mayag\xFC" "ez, PR 00680\n"},
+  };
+  for (const Case& c : cases) {
+    std::string cmd = std::string("LC_ALL=") + c.locale + " " + Quote(ORVEX_QUERY_PATH) + " --data " +
+                      Quote(dir.path().string()) + " --ini " + Quote((dir.path() / "ORVEX.INI").string());
+    for (const std::string& a : c.args) cmd += " " + Quote(a);
+    cmd += " >" + Quote((dir.path() / "out").string()) + " 2>&1";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << c.locale << " " << c.args.back();
+    EXPECT_EQ(Slurp(dir.path() / "out"), c.out) << c.locale << " " << c.args.back();
+  }
+}
+
+}  // namespace
+}  // namespace orvex

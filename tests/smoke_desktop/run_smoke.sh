@@ -10,7 +10,7 @@ out=$2
 for tool in Xvfb xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
-[ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
+[ -f "$(dirname "$orvex")/data/STATE.DAT" ] || [ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
 
 source "$(dirname "$0")/../support/xvfb.sh"
 work=$(mktemp -d)

@@ -59,6 +59,16 @@ class Checker {
     else
       ++unlisted_;
   }
+  // Names and lines are shown as they stand: no control bytes.
+  void CheckText(const std::string& where, const char* what, const std::string& text) {
+    for (char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F) {
+        Problem(where, std::string("the ") + what + " \"" + Shown(text) + "\" holds a control byte");
+        return;
+      }
+    }
+  }
   static std::string At(const char* file, const char* unit, std::size_t n) {
     return std::string(file) + " " + unit + " " + std::to_string(n);
   }
@@ -74,8 +84,11 @@ class Checker {
       std::string text = s.substr(pos, (end == std::string::npos ? s.size() : end) - pos);
       if (crlf) text.pop_back();
       if (!crlf) Problem(At("STATE.DAT", "line", line), "not ended by CR LF");
-      if (text.size() < 3 || text[2] < '0' || text[2] > '9')
-        Problem(At("STATE.DAT", "line", line), "\"" + text + "\" is not a state abbreviation followed by a digit");
+      // The answers show the first two bytes as the state: two capitals.
+      if (text.size() < 3 || text[0] < 'A' || text[0] > 'Z' || text[1] < 'A' || text[1] > 'Z' || text[2] < '0' ||
+          text[2] > '9')
+        Problem(At("STATE.DAT", "line", line),
+                "\"" + Shown(text) + "\" is not a state abbreviation (two capitals) followed by a digit");
       if (++perAbbr[text.substr(0, 2)] == static_cast<int>(MaxDigitsPerState) + 1)
         Problem(At("STATE.DAT", "line", line), "state " + text.substr(0, 2) + " has more than five lines");
       stateCount_++;
@@ -122,6 +135,7 @@ class Checker {
       std::string name = b.text(at + 1, len - 1);
       unsigned state = b.u8(at + len);
       if (state >= stateCount_) Problem(where, "state code " + std::to_string(state) + " is beyond STATE.DAT");
+      CheckText(where, "city name", name);
       std::vector<std::uint32_t> list;
       if (!ReadList(b, at + 1 + len, list)) {
         Problem(where, "the ZIP list runs past the end of the file");
@@ -329,6 +343,7 @@ class Checker {
       }
       unsigned state = b.u8(at + len);
       if (state >= stateCount_) Problem(where, "state code " + std::to_string(state) + " is beyond STATE.DAT");
+      CheckText(where, "county name", b.text(at + 1, len - 1));
       CheckBlock("COUNTY.IDX", idx, b.u32(at + 1 + len), where, "county",
                  [](const ZipRec& z, unsigned id) { return z.county == id; }, number, claimed, listed);
       at += 1 + len + 4;
@@ -370,9 +385,12 @@ class Checker {
       std::size_t at = i * 124;
       std::string where = At("AREA2.DAT", "record", i);
       if (b.u16(at) > 999) Problem(where, "area code " + std::to_string(b.u16(at)) + " is above 999");
-      for (std::size_t line : {at + 2, at + 63})
+      for (std::size_t line : {at + 2, at + 63}) {
         if (b.u8(line) > MaxLineBytes)
           Problem(where, "a line length of " + std::to_string(b.u8(line)) + " is above 60");
+        else
+          CheckText(where, "line", b.text(line + 1, b.u8(line)));
+      }
     }
   }
 

@@ -1,13 +1,7 @@
 // Validated rows in, the eleven data files out.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <random>
 #include <set>
-#include <system_error>
 #include <tuple>
-#include <unistd.h>
 
 #include "mkdata.h"
 
@@ -226,7 +220,7 @@ DataFiles Compile(const DataSet& data) {
   }
 
   if (data.versionDate.size() > MaxVersionBytes || data.versionDate.find_first_of("\r\n") != std::string::npos)
-    throw InputError("data date \"" + data.versionDate + "\" must be one line of at most 255 characters");
+    throw InputError("data date \"" + Shown(data.versionDate) + "\" must be one line of at most 255 characters");
 
   DataFiles files;
   files["STATE.DAT"] = std::move(stateDat);
@@ -240,64 +234,6 @@ DataFiles Compile(const DataSet& data) {
   files["AREA.IDX"] = std::move(areaIdx);
   files["AREA2.DAT"] = std::move(area2);
   files["ZIPVER.DAT"] = data.versionDate + "\r\n";
-  return files;
-}
-
-void WriteDataDir(const DataFiles& files, const std::filesystem::path& outDir) {
-  namespace fs = std::filesystem;
-  fs::create_directories(outDir);
-  for (const auto& [name, bytes] : files) {
-    fs::path target = outDir / name;
-    if (fs::exists(fs::symlink_status(target)) && !fs::is_regular_file(fs::symlink_status(target)))
-      throw std::runtime_error(target.string() + ": exists and is not a regular file; nothing was written");
-  }
-  std::random_device rd;
-  fs::path tmp = outDir / (".mkdata-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-  if (!fs::create_directory(tmp)) throw std::runtime_error(tmp.string() + ": already exists");
-  fs::create_directory(tmp / "new");
-  fs::create_directory(tmp / "old");
-  std::vector<std::string> movedAside, movedIn;
-  try {
-    for (const auto& [name, bytes] : files) {
-      std::ofstream out(tmp / "new" / name, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) throw std::runtime_error((outDir / name).string() + ": cannot be written");
-    }
-    // Every file is complete before the first old one is touched; the old
-    // files are kept aside until all new ones are in place.
-    for (const auto& [name, bytes] : files) {
-      if (fs::exists(outDir / name)) {
-        fs::rename(outDir / name, tmp / "old" / name);
-        movedAside.push_back(name);
-      }
-    }
-    for (const auto& [name, bytes] : files) {
-      fs::rename(tmp / "new" / name, outDir / name);
-      movedIn.push_back(name);
-    }
-    std::error_code ignored;
-    fs::remove_all(tmp, ignored);
-  } catch (...) {
-    // Put the previous data set back as it was.
-    std::error_code ignored;
-    for (const auto& name : movedIn) fs::remove(outDir / name, ignored);
-    for (const auto& name : movedAside) fs::rename(tmp / "old" / name, outDir / name, ignored);
-    fs::remove_all(tmp, ignored);
-    throw;
-  }
-}
-
-DataFiles ReadDataDir(const std::filesystem::path& dir) {
-  DataFiles files;
-  for (const char* name : {"STATE.DAT", "CITY.DAT", "CITY.IDX", "COUNTY.DAT", "COUNTY.IDX", "ZIPCODE.DAT",
-                           "ZIPCODE.IDX", "AREA.DAT", "AREA.IDX", "AREA2.DAT", "ZIPVER.DAT"}) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(dir / name, ec)) continue;  // reported as missing
-    std::ifstream in(dir / name, std::ios::binary);
-    if (!in) throw std::runtime_error((dir / name).string() + ": cannot be opened: " + std::strerror(errno));
-    files[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   return files;
 }
 

@@ -129,10 +129,12 @@ std::string ToSingleByte(const std::string& field, const std::string& where, con
       out += static_cast<char>(0x80 + k);
     }
   }
-  for (char c : out) {
-    auto b = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto b = static_cast<unsigned char>(out[i]);
     if (b < 0x20 || b == 0x7F)
-      throw InputError(where + ": " + column + " contains a control character");
+      throw InputError(where + ": " + column + " \"" + Shown(out) + "\" contains the control character " +
+                       Shown(out.substr(i, 1)) + (b == 0 ? " (a NUL byte)" : "") + " at byte " +
+                       std::to_string(i + 1));
   }
   return out;
 }
@@ -162,7 +164,7 @@ int AreaCode(const std::string& field, const std::string& where, bool allowEmpty
   if (field.empty() && allowEmpty) return 0;
   auto v = Integer(field);
   if (!v || *v < 0 || *v > 999)
-    throw InputError(where + ": area code \"" + field + "\" is not a number from 0 to 999");
+    throw InputError(where + ": area code \"" + Shown(field) + "\" is not a number from 0 to 999");
   return static_cast<int>(*v);
 }
 
@@ -174,7 +176,7 @@ class Columns {
       for (std::size_t i = 0; i < header.fields.size(); ++i)
         if (header.fields[i] == want) found = i;
       if (found == header.fields.size())
-        throw InputError(Where(file, header.line) + ": the header has no column \"" + want + "\"");
+        throw InputError(Where(file, header.line) + ": the header has no column \"" + Shown(want) + "\"");
       index_.push_back(found);
     }
     if (header.fields.size() != names.size())
@@ -211,13 +213,13 @@ void ReadZipTable(const std::vector<Record>& records, const std::string& name, D
     row.zip = col(rec, Zip);
     bool fiveDigits = row.zip.size() == 5;
     for (char c : row.zip) fiveDigits = fiveDigits && c >= '0' && c <= '9';
-    if (!fiveDigits) throw InputError(row.where + ": ZIP code \"" + row.zip + "\" is not five digits");
+    if (!fiveDigits) throw InputError(row.where + ": ZIP code \"" + Shown(row.zip) + "\" is not five digits");
     row.city = Text(col(rec, City), row.where, "city", MaxNameBytes, "city records");
     if (row.city.empty()) throw InputError(row.where + ": city is empty");
     row.state = col(rec, State);
     if (row.state.size() != 2 || row.state[0] < 'A' || row.state[0] > 'Z' || row.state[1] < 'A' ||
         row.state[1] > 'Z')
-      throw InputError(row.where + ": state \"" + row.state + "\" is not two capital letters");
+      throw InputError(row.where + ": state \"" + Shown(row.state) + "\" is not two capital letters");
     row.county = Text(col(rec, County), row.where, "county", MaxNameBytes, "county records");
     row.areaCode = AreaCode(col(rec, Area), row.where, true);
     const std::string& off = col(rec, Offset);
@@ -225,14 +227,14 @@ void ReadZipTable(const std::vector<Record>& records, const std::string& name, D
     if (!off.empty()) {
       auto v = Integer(off);
       if (!v || *v < -11 || *v > 12)
-        throw InputError(row.where + ": UTC offset \"" + off + "\" is not a whole number of hours from -11 to 12");
+        throw InputError(row.where + ": UTC offset \"" + Shown(off) + "\" is not a whole number of hours from -11 to 12");
       row.utcOffset = static_cast<int>(*v);
     }
     if (dst == "1") {
       if (!row.utcOffset) throw InputError(row.where + ": observes_dst is 1 but there is no UTC offset");
       row.observesDst = true;
     } else if (!dst.empty() && dst != "0") {
-      throw InputError(row.where + ": observes_dst \"" + dst + "\" is not 0, 1 or empty");
+      throw InputError(row.where + ": observes_dst \"" + Shown(dst) + "\" is not 0, 1 or empty");
     }
     into.zips.push_back(std::move(row));
   }
@@ -257,8 +259,34 @@ void ReadAreaTable(const std::vector<Record>& records, const std::string& name, 
 
 }  // namespace
 
+std::string Shown(std::string_view text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void ReadCsv(std::istream& in, const std::string& name, DataSet& into) {
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in pieces up to the limit, so that an endless input (/dev/zero, a
+  // pipe) or a huge file stops with a message instead of filling the memory.
+  std::string text;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > MaxCsvBytes)
+      throw InputError(name + ": larger than " + std::to_string(MaxCsvBytes >> 20) +
+                       " MiB, the most orvex-mkdata reads from one table");
+  }
+  if (in.bad()) throw std::runtime_error(name + ": cannot be read");
   auto records = ParseCsv(text, name);
   if (records.empty()) throw InputError(name + ": the file is empty; it needs a header line");
   if (HasColumn(records[0], "zip"))

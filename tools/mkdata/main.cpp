@@ -12,13 +12,23 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvex-mkdata [--date TEXT] CSV... OUTDIR\n"
     "       orvex-mkdata --check DIR\n"
+    "       orvex-mkdata --install SETDIR OUTDIR\n"
     "       orvex-mkdata --help | --version\n"
     "\n"
     "Compiles ZIP code tables (header zip,city,state,county,area_code,utc_offset,observes_dst)\n"
     "and tables of area codes without ZIP codes (header area_code,line1,line2) into the data\n"
     "files in OUTDIR. An empty area_code means none; an empty utc_offset means no time zone\n"
     "(APO/FPO). --date sets the text of ZIPVER.DAT (default: this month and year).\n"
-    "--check validates the data files in DIR and names every problem found.\n";
+    "--check validates the data set in DIR (its files against its manifest, and every\n"
+    "invariant the program relies on) and names every problem found.\n"
+    "\n"
+    "--install checks the data set in SETDIR as --check does and, when it is sound, puts\n"
+    "it in use in OUTDIR as a compiled set would be.\n"
+    "\n"
+    "OUTDIR receives the data set as a directory of its own, data.<id>, with a MANIFEST\n"
+    "(size and CRC-32C of each file); the link OUTDIR/data is switched to it at once, so\n"
+    "running programs go on with the old set or take up the new one whole. Sets no\n"
+    "program uses any more are removed. A table may hold at most 64 MiB.\n";
 
 std::string ThisMonth() {
   static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -29,6 +39,52 @@ std::string ThisMonth() {
   return std::string(kMonths[tm.tm_mon]) + " " + std::to_string(tm.tm_year + 1900);
 }
 
+// The problems --check reports; a failure to read is a std::exception.
+std::vector<std::string> Problems(const std::string& dir, bool& hasManifest) {
+  namespace mk = orvex::mkdata;
+  std::vector<std::string> problems = mk::CheckManifest(dir, hasManifest);
+  std::vector<std::string> unread;
+  const mk::DataFiles files = mk::ReadDataDir(dir, &unread);
+  for (const std::string& p : mk::Check(files)) {
+    // A file too large to read is named once, not also as missing.
+    bool skip = false;
+    for (const std::string& u : unread) skip = skip || p == u.substr(0, u.find(':')) + ": the file is missing";
+    if (!skip) problems.push_back(p);
+  }
+  problems.insert(problems.end(), unread.begin(), unread.end());
+  return problems;
+}
+
+bool Report(const std::string& dir, const std::vector<std::string>& problems) {
+  constexpr std::size_t kShown = 100;
+  for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) std::cerr << dir << ": " << problems[i] << "\n";
+  if (problems.size() > kShown) std::cerr << "... and " << problems.size() - kShown << " more problems\n";
+  if (problems.empty()) return true;
+  std::cerr << "orvex-mkdata: " << dir << ": " << problems.size() << " problem(s) found\n";
+  return false;
+}
+
+int RunInstall(const std::string& from, const std::string& outDir) {
+  namespace mk = orvex::mkdata;
+  if (!std::filesystem::is_directory(from)) {
+    std::cerr << "orvex-mkdata: " << from << ": not a directory\n";
+    return 1;
+  }
+  try {
+    bool hasManifest = false;
+    if (!Report(from, Problems(from, hasManifest))) {
+      std::cerr << "orvex-mkdata: nothing was installed\n";
+      return 1;
+    }
+    mk::WriteDataDir(mk::ReadDataDir(from), outDir);
+  } catch (const std::exception& e) {
+    std::cerr << "orvex-mkdata: " << e.what() << "\n";
+    return 3;
+  }
+  std::cout << "orvex-mkdata: installed the data set of " << from << " in " << outDir << "\n";
+  return 0;
+}
+
 int RunCheck(const std::string& dir) {
   namespace mk = orvex::mkdata;
   if (!std::filesystem::is_directory(dir)) {
@@ -36,20 +92,16 @@ int RunCheck(const std::string& dir) {
     return 1;
   }
   std::vector<std::string> problems;
+  bool hasManifest = false;
   try {
-    problems = mk::Check(mk::ReadDataDir(dir));
+    problems = Problems(dir, hasManifest);
   } catch (const std::exception& e) {
     std::cerr << "orvex-mkdata: " << e.what() << "\n";
     return 3;
   }
-  constexpr std::size_t kShown = 100;
-  for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) std::cerr << dir << "/" << problems[i] << "\n";
-  if (problems.size() > kShown) std::cerr << "... and " << problems.size() - kShown << " more problems\n";
-  if (!problems.empty()) {
-    std::cerr << "orvex-mkdata: " << dir << ": " << problems.size() << " problem(s) found\n";
-    return 1;
-  }
-  std::cout << dir << ": the data set is consistent\n";
+  if (!Report(dir, problems)) return 1;
+  std::cout << dir << ": the data set is consistent"
+            << (hasManifest ? ", and its files match its manifest\n" : " (it has no manifest to check)\n");
   return 0;
 }
 
@@ -72,6 +124,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     return RunCheck(args[1]);
+  }
+  if (!args.empty() && args[0] == "--install") {
+    if (args.size() != 3) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    return RunInstall(args[1], args[2]);
   }
   mk::DataSet data;
   data.versionDate = ThisMonth();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvex::mkdata {
@@ -69,14 +70,31 @@ using DataFiles = std::map<std::string, std::string>;
 // Builds the data files; throws InputError for input the formats cannot hold.
 DataFiles Compile(const DataSet& data);
 
-// Writes the files into outDir (created when missing). Everything is written
-// into a temporary directory inside outDir first and only then moved into
-// place, so a failure leaves the previous files as they were.
+// Writes the files as a new data set into outDir (created when missing): a
+// directory data.<id> of its own with a MANIFEST (size and CRC-32C of each
+// file), put in use by switching the link outDir/data with one rename. Until
+// the switch nothing a reader sees has changed; after it, sets that no reader
+// holds any more are removed, with the data files of the older layout that
+// kept them in outDir itself. A failure before the switch leaves the previous
+// set in use and nothing of the new one behind.
 void WriteDataDir(const DataFiles& files, const std::filesystem::path& outDir);
 
-// Reads the eleven files of a data directory; missing ones, and names that are
-// not regular files, are absent. An unreadable file is a std::runtime_error.
-DataFiles ReadDataDir(const std::filesystem::path& dir);
+// Reads the eleven files of the data set in use under dir (through its link,
+// or from dir itself); missing ones, and names that are not regular files,
+// are absent. A file larger than any data set can hold is not read; it is
+// left out and named in problems. An unreadable file throws std::runtime_error.
+DataFiles ReadDataDir(const std::filesystem::path& dir, std::vector<std::string>* problems = nullptr);
+
+// Checks the files of the set in use under dir against its manifest, reading
+// them in bounded pieces; one message per file that differs. hasManifest
+// tells whether there was a manifest to check.
+std::vector<std::string> CheckManifest(const std::filesystem::path& dir, bool& hasManifest);
+
+// The most bytes orvex-mkdata reads from one CSV table.
+inline constexpr std::size_t MaxCsvBytes = 64u << 20;
+
+// Text from the input as it may be shown in a message: control bytes as \xNN.
+std::string Shown(std::string_view text);
 
 // Every invariant the readers rely on; one message per problem found
 // ("CITY.DAT offset 1234: ..."), empty when the data set is sound.

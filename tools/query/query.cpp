@@ -16,8 +16,8 @@ namespace orvex {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvex-query [--data DIR] [--ini FILE] [--label] [--numbers] [--state XX] MODE TEXT...\n"
-    "       orvex-query [--data DIR] [--ini FILE] lookup ZIP [--format FMT] [--keys]\n"
+    "Usage: orvex-query [--data DIR] [--ini FILE] [--raw] [--label] [--numbers] [--state XX] MODE TEXT...\n"
+    "       orvex-query [--data DIR] [--ini FILE] [--raw] lookup ZIP [--format FMT] [--keys]\n"
     "\n"
     "Runs one search of Orvex 2000 on its data files and prints the answer list\n"
     "as the main window shows it: one line per item, in display order; nothing\n"
@@ -43,6 +43,8 @@ constexpr const char* kUsage =
     "  --state XX       city and county modes: only the state XX\n"
     "  --format FMT     lookup: the pasting format (default \"[CITY], [STATE] [ZIP]\")\n"
     "  --keys           lookup: keystroke mode; key markers shown as <251>..<255>\n"
+    "  --raw            print the data's own Windows-1252 bytes and take TEXT as\n"
+    "                   such bytes; without it, a UTF-8 locale gets UTF-8 both ways\n"
     "  --help           this text\n"
     "  --version        the version\n"
     "\n"
@@ -92,7 +94,23 @@ std::string ShowKeys(const std::string& text) {
 
 }  // namespace
 
-QueryResult RunQuery(const std::vector<std::string>& args) {
+// The query on the bytes as they are given and as the data holds them.
+static QueryResult RunQueryAsIs(const std::vector<std::string>& args);
+
+QueryResult RunQuery(const std::vector<std::string>& args, bool utf8Locale) {
+  bool raw = false;
+  for (const std::string& a : args) raw = raw || a == "--raw";
+  if (!utf8Locale || raw) return RunQueryAsIs(args);
+  // Arguments that are not UTF-8 (or hold what Windows-1252 cannot) are
+  // taken as they stand.
+  std::vector<std::string> converted;
+  for (const std::string& a : args) converted.push_back(Utf8ToWindows1252(a).value_or(a));
+  QueryResult r = RunQueryAsIs(converted);
+  r.out = Windows1252ToUtf8(r.out);
+  return r;
+}
+
+static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
   std::string dataDir, iniPath, stateFilter, format = "[CITY], [STATE] [ZIP]";
   bool label = false, numbers = false, keys = false, haveData = false, haveIni = false, haveState = false;
   std::vector<std::string> words;
@@ -123,6 +141,8 @@ QueryResult RunQuery(const std::vector<std::string>& args) {
       numbers = true;
     } else if (a == "--keys") {
       keys = true;
+    } else if (a == "--raw") {
+      // conversions are decided by RunQuery
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       return Usage("unknown option " + a);
     } else {

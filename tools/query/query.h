@@ -12,6 +12,9 @@ struct QueryResult {
   std::string err;
 };
 
-QueryResult RunQuery(const std::vector<std::string>& args);
+// utf8Locale: the terminal's encoding is UTF-8, so the data's Windows-1252
+// answers are printed in UTF-8 and TEXT arguments typed in UTF-8 are taken
+// as Windows-1252 (both unless --raw is given).
+QueryResult RunQuery(const std::vector<std::string>& args, bool utf8Locale = false);
 
 }  // namespace orvex

@@ -6,10 +6,14 @@ set(facts
   "85001|Phoenix|AZ|Arizona|Maricopa|602|MST"
   "00501|Holtsville|NY|New York|Suffolk|631|EST"
   "96801|Honolulu|HI|Hawaii|Honolulu|808|GMT -10:00"
-  "99501|Anchorage|AK|Alaska|Anchorage Municipality|907|GMT -09:00"
+  "99501|Anchorage|AK|Alaska|Anchorage|907|GMT -09:00"
   "00601|Adjuntas|PR|Puerto Rico|Adjuntas|787|GMT -04:00"
-  "09001|APO|AE|APO/FPO||0|"
-  "96201|APO|AP|APO/FPO||0|")
+  "09001|APO|AE|APO/FPO|||"
+  "96201|APO|AP|APO/FPO|||"
+  "33973|Lehigh Acres|FL|Florida|Lee|239|EST"
+  "06103|Hartford|CT|Connecticut|Hartford|860|EST"
+  "86403|Lake Havasu City|AZ|Arizona|Mohave|928|MST"
+  "00801|St Thomas|VI|U.S. Virgin Islands|St. Thomas|340|GMT -04:00")
 set(failures "")
 foreach(fact IN LISTS facts)
   string(SUBSTRING "${fact}" 0 5 zip)

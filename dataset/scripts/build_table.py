@@ -103,6 +103,9 @@ NANP_COUNTRIES = {
     "TC": "Turks and Caicos Islands", "TT": "Trinidad and Tobago",
     "VC": "Saint Vincent and the Grenadines", "VG": "British Virgin Islands",
 }
+# Canadian codes the geocoding table names by no place (905 is the Golden
+# Horseshoe around Toronto, not a non-geographic service).
+CANADA_REGIONS = {905: "Ontario"}
 US_REGIONS = {"US", "PR", "VI", "GU", "MP", "AS"}
 REGION_NAMES = {"PR": "Puerto Rico", "VI": "U.S. Virgin Islands", "GU": "Guam",
                 "MP": "Northern Mariana Islands", "AS": "American Samoa"}
@@ -170,11 +173,29 @@ def nearest(point, candidates):
 
 
 def read_corrections():
-    """(normalised city, state) -> area code, from the hand-kept table."""
-    table = {}
+    """Hand-kept area codes. A row with ZIP codes gives them its code; a row
+    without gives every other ZIP code of the city its code, or, with several
+    codes, the code of the nearest ZIP code that has one of them alone.
+    Returns ({zip: code}, {(normalised city, state): [codes]})."""
+    by_zip, places = {}, {}
     with open(HERE / "area_corrections.csv", newline="", encoding="utf-8") as f:
         for row in csv.DictReader(line for line in f if not line.startswith("#")):
-            table[(norm_place(row["city"]), row["state"])] = int(row["area_code"])
+            if not row["reason"].strip():
+                sys.exit(f"area_corrections.csv: {row} gives no reason")
+            codes = [int(c) for c in row["area_code"].split()]
+            for z in row["zip"].split():
+                by_zip[z] = codes[0]
+            if not row["zip"].strip():
+                places[(norm_place(row["city"]), row["state"])] = codes
+    return by_zip, places
+
+
+def read_overlays():
+    """Overlay code -> (codes it overlays, place)."""
+    table = {}
+    with open(HERE / "overlays.csv", newline="", encoding="utf-8") as f:
+        for row in csv.DictReader(line for line in f if not line.startswith("#")):
+            table[int(row["overlay"])] = ([int(c) for c in row["of"].split()], row["place"])
     return table
 
 
@@ -393,8 +414,17 @@ def geocode_places(geocodes):
     return by_place, by_code
 
 
-def assign_area_codes(zips, by_place, corrections):
+def place_codes(counts, overlays):
+    """The exchange counts of a place without its overlays: a place never
+    takes an overlay as its code; where only an overlay names the place, the
+    neighbours decide."""
+    return Counter({code: n for code, n in counts.items() if code not in overlays})
+
+
+def assign_area_codes(zips, by_place, corrections, overlays):
+    zip_fixed, place_fixed = corrections
     direct = defaultdict(list)
+    divided = []
     for z in zips:
         z["area"] = None
         if z["military"] or z["state"] in NO_AREA_CODE:
@@ -403,13 +433,22 @@ def assign_area_codes(zips, by_place, corrections):
             z["area"] = TERRITORY_AREA_CODES[z["state"]]
             continue
         place = (norm_place(z["city"]), z["state"])
-        counts = by_place.get(place)
-        if place in corrections:
-            z["area"] = corrections[place]
-            direct[z["state"]].append(((z["lat"], z["lon"]), z["zip"], z["area"]))
+        counts = place_codes(by_place.get(place, Counter()), overlays)
+        if z["zip"] in zip_fixed:
+            z["area"] = zip_fixed[z["zip"]]
+        elif place in place_fixed and len(place_fixed[place]) > 1:
+            divided.append((z, place_fixed[place]))
+            continue
+        elif place in place_fixed:
+            z["area"] = place_fixed[place][0]
         elif counts:
             z["area"] = min(counts, key=lambda c: (-counts[c], c))
+        if z["area"] is not None:
             direct[z["state"]].append(((z["lat"], z["lon"]), z["zip"], z["area"]))
+    # A city that several codes divide by geography: each remaining ZIP code
+    # takes the code of the nearest ZIP code given one of them.
+    for z, codes in divided:
+        z["area"] = nearest((z["lat"], z["lon"]), [d for d in direct[z["state"]] if d[2] in codes])
     for z in zips:
         if z["area"] is None and not z["military"] and z["state"] not in NO_AREA_CODE:
             z["area"] = nearest((z["lat"], z["lon"]), direct.get(z["state"], []))
@@ -449,7 +488,7 @@ def state_codes_by_name(simplemaps, zips):
     return {name: codes[st] for name, st in abbr.items()}
 
 
-def explain_area_codes(zips, geocodes, npa, by_code, state_codes):
+def explain_area_codes(zips, geocodes, npa, by_code, state_codes, overlays):
     """Two lines for every area code 200-999 that serves no ZIP code.
 
     The answer list sorts its lines, so the first line always begins with
@@ -473,12 +512,21 @@ def explain_area_codes(zips, geocodes, npa, by_code, state_codes):
         elif meta is None:
             continue
         elif region == "CA":
-            where = geocodes.get(str(code))
+            where = CANADA_REGIONS.get(code) or geocodes.get(str(code))
+            where = where.replace("British Colombia", "British Columbia") if where else where
             what, second = "Canada", "Region: " + (where or "non-geographic services in Canada")
         elif region in NANP_COUNTRIES:
             what, second = NANP_COUNTRIES[region], "Note: a North American numbering plan country"
+        elif region == "US" and code in overlays:
+            of, place = overlays[code]
+            what = "overlay of %s (%s)" % (", ".join(str(c) for c in of), place)
+            second = "Note: serves no ZIP code of its own"
+            if len(fit("Area code %d: %s" % (code, what))) < len("Area code %d: %s" % (code, what)):
+                sys.exit(f"overlays.csv: the line of {code} is longer than {MAX_LINE} characters")
         elif region in US_REGIONS:
             what, second = overlay_lines(code, region, used, geocodes, by_code, state_codes)
+            if region == "US":
+                print(f"area code {code} serves no ZIP code and is not in overlays.csv", file=sys.stderr)
         else:
             continue
         rows.append((code, fit("Area code %d: %s" % (code, what)), fit(second)))
@@ -487,7 +535,8 @@ def explain_area_codes(zips, geocodes, npa, by_code, state_codes):
 
 def overlay_lines(code, region, used, geocodes, by_code, state_codes):
     if region != "US":
-        return ("overlay area code for %d" % TERRITORY_AREA_CODES[region], "Region: " + REGION_NAMES[region])
+        return ("overlay of %d (%s)" % (TERRITORY_AREA_CODES[region], REGION_NAMES[region]),
+                "Note: serves no ZIP code of its own")
     mine = by_code.get(code, Counter())
     total = sum(mine.values())
     shares = []
@@ -556,7 +605,8 @@ def main():
             offset, dst = fields["time_zone"].split()
             by_zip[z]["zone"] = (int(offset), dst == "DST")
     by_place, by_code = geocode_places(geocodes)
-    assign_area_codes(zips, by_place, read_corrections())
+    overlays = read_overlays()
+    assign_area_codes(zips, by_place, read_corrections(), overlays)
 
     rows = []
     for z in zips:
@@ -568,7 +618,7 @@ def main():
     write_csv(out / "zipcodes.csv",
               ("zip", "city", "state", "county", "area_code", "utc_offset", "observes_dst"), rows)
 
-    explained = explain_area_codes(zips, geocodes, npa, by_code, state_codes_by_name(simplemaps, zips))
+    explained = explain_area_codes(zips, geocodes, npa, by_code, state_codes_by_name(simplemaps, zips), overlays)
     for _, l1, l2 in explained:
         check_single_byte(l1, "line")
         check_single_byte(l2, "line")

@@ -38,26 +38,34 @@ NO_AREA_CODE = {"MH", "FM", "PW"}
 # County names of the crosswalk (2020) and the Census ZCTA file (2010) that were
 # renamed or split since; the table keeps the current name.
 COUNTY_SUCCESSORS = {
-    ("WADE HAMPTON", "AK"): {"KUSILVAK"},
-    ("VALDEZ CORDOVA", "AK"): {"CHUGACH", "COPPER RIVER"},
-    ("SKAGWAY HOONAH ANGOON", "AK"): {"SKAGWAY", "HOONAH ANGOON"},
-    ("WRANGELL PETERSBURG", "AK"): {"WRANGELL", "PETERSBURG"},
-    ("PRINCE OF WALES OUTER KETCHIKAN", "AK"): {"PRINCE OF WALES HYDER"},
-    ("SHANNON", "SD"): {"OGLALA LAKOTA"},
-    ("WASHINGTON", "DC"): {"DISTRICT OF COLUMBIA"},
+    ("WADEHAMPTON", "AK"): {"KUSILVAK"},
+    ("VALDEZCORDOVA", "AK"): {"CHUGACH", "COPPERRIVER"},
+    ("SKAGWAYHOONAHANGOON", "AK"): {"SKAGWAY", "HOONAHANGOON"},
+    ("WRANGELLPETERSBURG", "AK"): {"WRANGELL", "PETERSBURG"},
+    ("PRINCEOFWALESOUTERKETCHIKAN", "AK"): {"PRINCEOFWALESHYDER"},
+    ("SHANNON", "SD"): {"OGLALALAKOTA"},
+    ("WASHINGTON", "DC"): {"DISTRICTOFCOLUMBIA"},
 }
 CURRENT_COUNTY_NAMES = {
-    "KUSILVAK": "Kusilvak", "CHUGACH": "Chugach", "COPPER RIVER": "Copper River", "SKAGWAY": "Skagway",
-    "HOONAH ANGOON": "Hoonah-Angoon", "WRANGELL": "Wrangell", "PETERSBURG": "Petersburg",
-    "PRINCE OF WALES HYDER": "Prince of Wales-Hyder", "OGLALA LAKOTA": "Oglala Lakota",
-    "DISTRICT OF COLUMBIA": "District of Columbia",
+    "KUSILVAK": "Kusilvak", "CHUGACH": "Chugach", "COPPERRIVER": "Copper River", "SKAGWAY": "Skagway",
+    "HOONAHANGOON": "Hoonah-Angoon", "WRANGELL": "Wrangell", "PETERSBURG": "Petersburg",
+    "PRINCEOFWALESHYDER": "Prince of Wales-Hyder", "OGLALALAKOTA": "Oglala Lakota",
+    "DISTRICTOFCOLUMBIA": "District of Columbia",
 }
 # Connecticut's planning regions (GeoNames since 2022); the table keeps the
 # eight historic counties, see NOTICE.
 CT_PLANNING_REGIONS = {
-    "CAPITOL REGION", "GREATER BRIDGEPORT", "LOWER CONNECTICUT RIVER VALLEY", "NAUGATUCK VALLEY",
-    "NORTHEASTERN CONNECTICUT", "NORTHWEST HILLS", "SOUTH CENTRAL CONNECTICUT", "SOUTH CENTRAL REGIONAL",
-    "SOUTHEASTERN CONNECTICUT", "WESTERN CONNECTICUT", "CONNECTICUT METROPOLITAN",
+    "CAPITOLREGION",
+    "GREATERBRIDGEPORT",
+    "LOWERCONNECTICUTRIVERVALLEY",
+    "NAUGATUCKVALLEY",
+    "NORTHEASTERNCONNECTICUT",
+    "NORTHWESTHILLS",
+    "SOUTHCENTRALCONNECTICUT",
+    "SOUTHCENTRALREGIONAL",
+    "SOUTHEASTERNCONNECTICUT",
+    "WESTERNCONNECTICUT",
+    "CONNECTICUTMETROPOLITAN",
 }
 # States whose places the geocoding table names only by state ("Washington D.C.").
 STATE_AREA_FALLBACK = {"DC": 202}
@@ -307,6 +315,11 @@ def apply_county_rules(zips, src):
     SimpleMaps also names, else the crosswalk's first. Connecticut takes the
     eight historic counties this way (see NOTICE). Then one styling."""
     sm = {r["zip"]: r for r in src["simplemaps"]}
+    # GeoNames' spelling of each county (DeKalb, Queen Anne's, Añasco) wins
+    # over the crosswalk's (De Kalb, Queen Annes, Anasco).
+    spelling = {}
+    for z in zips.values():
+        spelling.setdefault((sources.norm_county(z["county"]), z["state"]), z["county"])
     changed = []
     historic = []
     for z in zips.values():
@@ -320,7 +333,8 @@ def apply_county_rules(zips, src):
             simple = sources.norm_county(sm[z["zip"]]["county"]) if z["zip"] in sm else None
             pick = next((k for k in options if k in census), None) or \
                 (simple if simple in options else None) or next(iter(options))
-            z["county"], fips = options[pick]
+            name, fips = options[pick]
+            z["county"] = spelling.get((pick, z["state"]), name)
             changed.append(z["zip"])
         elif mine in options:
             fips = options[mine][1]

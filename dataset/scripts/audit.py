@@ -111,7 +111,7 @@ def main():
 
     unexplained = defaultdict(list)
     explained = Counter()
-    stale = []
+    used = set()
     print("Agreement of zipcodes.csv with independent sources (ZIP codes both list)")
     print("%-10s %-9s %8s %8s %8s" % ("column", "source", "compared", "agree", "share"))
     for column, by_source in views.items():
@@ -136,6 +136,7 @@ def main():
             key = (z, column)
             if key in accepted and accepted[key]["our_value"] == raw_value(column, r):
                 explained[column] += 1
+                used.add(key)
                 continue
             theirs = "/".join(sorted(shown(column, v) for v in common))
             unexplained[column].append("%s %-9s ours %-28s sources %s (%s)" % (
@@ -162,6 +163,7 @@ def main():
     for z, r, st in wrong_state:
         if (z, "area_code") in accepted and accepted[(z, "area_code")]["our_value"] == r["area_code"]:
             explained["area_code"] += 1
+            used.add((z, "area_code"))
         else:
             unexplained["area_code"].append("%s area_code ours %s (state %s per areacodes) for %s, %s" % (
                 z, r["area_code"], st, r["city"], r["state"]))
@@ -175,6 +177,7 @@ def main():
     for z in missing:
         if (z, "coverage") in accepted:
             explained["coverage"] += 1
+            used.add((z, "coverage"))
             continue
         name = z8.get(z) or per.get(z) or {}
         unexplained["coverage"].append("%s coverage missing; listed as %s, %s" % (
@@ -183,12 +186,9 @@ def main():
     print("coverage: %d ZIP codes in the table, %d listed by two current sources and missing, "
           "%d listed by no source" % (len(table), len(missing), only_ours))
 
-    for (z, column), row in sorted(accepted.items()):
-        if column == "coverage":
-            if z in table or listed[z] < 2:
-                stale.append((z, column))
-        elif z not in table:
-            stale.append((z, column))
+    # A row that explains nothing any more (the table or the sources changed)
+    # is reported so that the file stays true.
+    stale = sorted(k for k in accepted if k not in used)
 
     print()
     total = 0
@@ -199,9 +199,9 @@ def main():
         for line in rows:
             print("  " + line)
     for z, column in stale:
-        print("accepted_differences.csv: %s %s no longer differs" % (z, column))
-    print("\n%d unexplained disagreements" % total)
-    return 1 if total else 0
+        print("accepted_differences.csv: %s %s explains no difference any more" % (z, column))
+    print("\n%d unexplained disagreements, %d stale exceptions" % (total, len(stale)))
+    return 1 if total or stale else 0
 
 
 if __name__ == "__main__":

@@ -248,6 +248,12 @@ def add_missing(zips, src):
     sm_county = {}
     for r in src["simplemaps"]:
         sm_county.setdefault((r["state"], norm_place(r["city"])), r["county"])
+    points = defaultdict(list)
+    counties = {}
+    for o in zips.values():
+        if not o["military"]:
+            points[o["state"]].append(((o["lat"], o["lon"]), o["zip"], o["county"]))
+            counties.setdefault((sources.norm_county(o["county"]), o["state"]), o["county"])
     added = []
     for z in sorted(listed):
         if listed[z] < 2 or z in zips:
@@ -262,10 +268,14 @@ def add_missing(zips, src):
         elif z in src["crosswalk"] and src["crosswalk"][z][0][1] != "Unknown":
             county = src["crosswalk"][z][0][1]
         else:
-            county = sm_county.get((state, norm_place(city)), city)
-        lat, lon = r.get("lat"), r.get("lon")
-        zips[z] = dict(zip=z, city=city, state=state, county=county, lat=float(lat or 0),
-                       lon=float(lon or 0), military=military)
+            county = sm_county.get((state, norm_place(city)))
+        lat, lon = float(r.get("lat") or 0), float(r.get("lon") or 0)
+        if county is None:
+            # A county named like the place (Trujillo Alto), else that of the
+            # nearest ZIP code of the state; a state with none (Micronesia,
+            # Palau) names the place itself.
+            county = counties.get((sources.norm_county(city), state)) or nearest((lat, lon), points[state]) or city
+        zips[z] = dict(zip=z, city=city, state=state, county=county, lat=lat, lon=lon, military=military)
         added.append(z)
     return added
 
@@ -341,7 +351,8 @@ def apply_county_rules(zips, src):
         elif z["state"] == "CT" and mine in CT_PLANNING_REGIONS:
             historic.append(z)
         independent = fips is not None and fips[:2] in ("24", "29", "32", "51") and int(fips[2:]) >= 500
-        z["county"] = county_style(z["county"], independent)
+        z["county"] = county_style(spelling.get((sources.norm_county(z["county"]), z["state"]), z["county"]),
+                                   independent)
     # Connecticut ZIP codes the crosswalk lacks (PO boxes, unique codes): the
     # Census county, else SimpleMaps', else that of the nearest ZIP code.
     points = [((o["lat"], o["lon"]), o["zip"], o["county"]) for o in zips.values()

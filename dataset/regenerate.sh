@@ -21,7 +21,7 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 node scripts/extract.js > "$tmp/extract.json"
-PYTHONTZPATH=/usr/share/zoneinfo python3 scripts/build_table.py "$tmp/extract.json" "$tmp"
+PYTHONDONTWRITEBYTECODE=1 PYTHONTZPATH=/usr/share/zoneinfo python3 scripts/build_table.py "$tmp/extract.json" "$tmp"
 printf '%s\n' "$DATA_DATE" > "$tmp/DATA_DATE"
 
 if [ "$mode" = --check ]; then

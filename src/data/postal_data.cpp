@@ -148,7 +148,7 @@ bool PostalData::SetTheZip(std::string_view zip, TNameCaps settings) {
                       TZipInfo::CityCapacity);
     info.State = CutTo(StateAbbreviation(rec.StateCode), TZipInfo::StateCapacity);
     info.LongState = GetState(info.State, settings);
-    info.AreaCode = CutTo(std::to_string(ZipRec.AreaCode), TZipInfo::AreaCodeCapacity);
+    info.AreaCode = CutTo(AreaCodeText(ZipRec.AreaCode), TZipInfo::AreaCodeCapacity);
     info.TimeZone = CutTo(TimeZoneShortText(ZipRec.TimeZoneCode), TZipInfo::TimeZoneCapacity);
   }
   if (found) ZipInfo = std::move(info);

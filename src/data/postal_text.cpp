@@ -24,6 +24,10 @@ std::string ZipText(const TZipRecord& rec) {
   return out;
 }
 
+std::string AreaCodeText(std::uint16_t areaCode) {
+  return areaCode == 0 ? std::string() : std::to_string(areaCode);
+}
+
 bool IsFiveDigitZip(std::string_view text) {
   if (text.size() != 5) return false;
   for (char c : text) {

@@ -20,6 +20,11 @@ std::string CutTo(std::string_view text, std::size_t capacity);
 // "00501" for FirstDigit 0 and LastFour 501.
 std::string ZipText(const TZipRecord& rec);
 
+// The area code as the place record and the answer lines show it: "312"; empty
+// for 0, which military and some island ZIP codes carry because no telephone
+// area code serves them.
+std::string AreaCodeText(std::uint16_t areaCode);
+
 // True for exactly five characters 0-9.
 bool IsFiveDigitZip(std::string_view text);
 

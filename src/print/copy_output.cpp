@@ -58,7 +58,7 @@ TZipInfo PlaceOfLine(const PostalData& data, ZipFile& zips, CityFile& cities, co
   place.City = CutTo(settings.CitiesInCaps ? UpperCaseAscii(city.Name) : city.Name, TZipInfo::CityCapacity);
   place.State = CutTo(data.StateAbbreviation(city.StateCode), TZipInfo::StateCapacity);
   place.LongState = PostalData::GetState(place.State, settings);
-  place.AreaCode = CutTo(std::to_string(rec.AreaCode), TZipInfo::AreaCodeCapacity);
+  place.AreaCode = CutTo(AreaCodeText(rec.AreaCode), TZipInfo::AreaCodeCapacity);
   place.TimeZone = CutTo(TimeZoneShortText(rec.TimeZoneCode), TZipInfo::TimeZoneCapacity);
   return place;
 }

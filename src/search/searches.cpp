@@ -35,14 +35,19 @@ std::string TSearches::ZipAnswerLine(const TZipRecord& rec, std::string_view cit
   std::string line = ZipText(rec);
   line += ' ';
   line += cityState;
-  if (settings.ShowCounty || forceCounty) {
+  // Military and some island ZIP codes have no county and no area code: their
+  // parts are left out rather than shown as "()" and "(0)".
+  const std::string county =
+      settings.ShowCounty || forceCounty ? data_.CountyName(rec.CountyNumber, settings) : std::string();
+  if (!county.empty()) {
     line += " (";
-    line += data_.CountyName(rec.CountyNumber, settings);
+    line += county;
     line += ')';
   }
-  if (settings.ShowAreaCode) {
+  const std::string area = settings.ShowAreaCode ? AreaCodeText(rec.AreaCode) : std::string();
+  if (!area.empty()) {
     line += " (";
-    line += std::to_string(rec.AreaCode);
+    line += area;
     line += ')';
   }
   if (settings.ShowTimeZone || settings.ShowCurrentTime) line += DoTime(rec.TimeZoneCode, settings, now_);

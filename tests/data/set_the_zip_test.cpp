@@ -69,7 +69,7 @@ TEST_F(SetTheZipTest, LeadingZerosThroughPrefixFive) {
   EXPECT_EQ(data.ZipInfo.LongState, "New York");
   EXPECT_EQ(data.ZipInfo.TimeZone, "EST");
   ASSERT_TRUE(data.SetTheZip("00544", settings_));
-  EXPECT_EQ(data.ZipInfo.AreaCode, "0");  // no padding
+  EXPECT_EQ(data.ZipInfo.AreaCode, "");  // no area code: empty, never "0"
 }
 
 TEST_F(SetTheZipTest, CapitalLetterSwitches) {
@@ -101,7 +101,7 @@ TEST_F(SetTheZipTest, CapacitiesAndNoTimeZone) {
   EXPECT_EQ(data.ZipInfo.TimeZone, "GMT");
   ASSERT_TRUE(data.SetTheZip("09001", settings_));
   EXPECT_EQ(data.ZipInfo.TimeZone, "");  // APO/FPO: no zone
-  EXPECT_EQ(data.ZipInfo.AreaCode, "0");
+  EXPECT_EQ(data.ZipInfo.AreaCode, "");
 }
 
 TEST_F(SetTheZipTest, UnknownZipKeepsThePlaceAndOpensNoFileForAnAbsentPrefix) {

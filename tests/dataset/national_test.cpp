@@ -20,6 +20,21 @@ class NationalData : public ::testing::Test {
 };
 PostalData* NationalData::data_ = nullptr;
 
+// The ZIPCODE.DAT record of a ZIP code, read on its own (SetTheZip leaves
+// ZipRec at the last record of the prefix).
+TZipRecord RecordOf(PostalData& data, std::string_view zip) {
+  const std::uint32_t v = static_cast<std::uint32_t>(std::stoul(std::string(zip)));
+  const TZipIndexEntry& entry = data.ZipIndex[v / 100];
+  ZipFile zips = data.OpenZipFile();
+  TZipRecord rec;
+  for (std::uint32_t i = 0; i < entry.RecordCount; ++i) {
+    zips.ReadRecord(std::uint64_t{entry.FirstRecord} + i, rec);
+    if (rec.ZipValue() == v) return rec;
+  }
+  ADD_FAILURE() << zip << " has no record";
+  return rec;
+}
+
 TEST_F(NationalData, WellKnownPlaces) {
   struct Case {
     const char* zip;
@@ -31,8 +46,24 @@ TEST_F(NationalData, WellKnownPlaces) {
       {"85001", {"AZ", "Arizona", "Maricopa", "602", "85001", "Phoenix", "MST"}, 5},
       {"00501", {"NY", "New York", "Suffolk", "631", "00501", "Holtsville", "EST"}, 7 + 128},
       {"96801", {"HI", "Hawaii", "Honolulu", "808", "96801", "Honolulu", "GMT -10:00"}, 2},
-      {"99501", {"AK", "Alaska", "Anchorage Municipality", "907", "99501", "Anchorage", "GMT -09:00"}, 3 + 128},
+      {"99501", {"AK", "Alaska", "Anchorage", "907", "99501", "Anchorage", "GMT -09:00"}, 3 + 128},
       {"00601", {"PR", "Puerto Rico", "Adjuntas", "787", "00601", "Adjuntas", "GMT -04:00"}, 8},
+      // Places where the sources once disagreed with the table.
+      {"33973", {"FL", "Florida", "Lee", "239", "33973", "Lehigh Acres", "EST"}, 7 + 128},
+      {"89044", {"NV", "Nevada", "Clark", "702", "89044", "Henderson", "PST"}, 4 + 128},
+      {"06103", {"CT", "Connecticut", "Hartford", "860", "06103", "Hartford", "EST"}, 7 + 128},
+      {"23834", {"VA", "Virginia", "Colonial Heights (city)", "804", "23834", "Colonial Heights", "EST"}, 7 + 128},
+      {"72643", {"AR", "Arkansas", "Boone", "870", "72643", "Lead Hill", "CST"}, 6 + 128},
+      {"37405", {"TN", "Tennessee", "Hamilton", "423", "37405", "Chattanooga", "EST"}, 7 + 128},
+      {"47948", {"IN", "Indiana", "Newton", "219", "47948", "Goodland", "CST"}, 6 + 128},
+      {"86403", {"AZ", "Arizona", "Mohave", "928", "86403", "Lake Havasu City", "MST"}, 5},
+      {"86034", {"AZ", "Arizona", "Navajo", "928", "86034", "Keams Canyon", "MST"}, 5},
+      {"96898", {"HI", "Hawaii", "Honolulu", "808", "96898", "Wake Island", "GMT +12:00"}, 24},
+      {"06512", {"CT", "Connecticut", "New Haven", "203", "06512", "East Haven", "EST"}, 7 + 128},
+      // ZIP codes GeoNames lacks: PO boxes of the territories, DC, Micronesia.
+      {"00604", {"PR", "Puerto Rico", "Aguadilla", "787", "00604", "Aguadilla", "GMT -04:00"}, 8},
+      {"96932", {"GU", "Guam", "Guam", "671", "96932", "Hagatna", "GMT +10:00"}, 22},
+      {"96941", {"FM", "Fed States of Micronesia", "Pohnpei", "", "96941", "Pohnpei", "GMT +11:00"}, 23},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zip);
@@ -41,16 +72,19 @@ TEST_F(NationalData, WellKnownPlaces) {
     TZipInfo want = c.info;
     want.County = want.County.substr(0, TZipInfo::CountyCapacity);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(data_->ZipRec.TimeZoneCode, c.zoneCode);
+    EXPECT_EQ(RecordOf(*data_, c.zip).TimeZoneCode, c.zoneCode);
   }
 }
 
-TEST_F(NationalData, MilitaryZipsHaveNoZoneAndTheApoFpoState) {
-  for (const char* zip : {"09001", "34002", "96201"}) {
+TEST_F(NationalData, MilitaryZipsHaveNoZoneCountyOrAreaCode) {
+  for (const char* zip : {"09001", "34002", "96201", "96520"}) {
     SCOPED_TRACE(zip);
     ASSERT_TRUE(data_->SetTheZip(zip, settings_));
     EXPECT_EQ(data_->ZipInfo.LongState, "APO/FPO");
-    EXPECT_TRUE(data_->ZipInfo.City == "APO" || data_->ZipInfo.City == "FPO") << data_->ZipInfo.City;
+    EXPECT_TRUE(data_->ZipInfo.City == "APO" || data_->ZipInfo.City == "FPO" || data_->ZipInfo.City == "DPO")
+        << data_->ZipInfo.City;
+    EXPECT_EQ(data_->ZipInfo.County, "");
+    EXPECT_EQ(data_->ZipInfo.AreaCode, "");
     EXPECT_EQ(data_->ZipRec.TimeZoneCode, 0);
   }
 }

@@ -103,7 +103,7 @@ TEST_F(CompileReadBack, LooksUpEveryPlace) {
   EXPECT_EQ(pd_->ZipInfo.LongState, "APO/FPO");
   EXPECT_EQ(pd_->ZipInfo.City, "APO");
   EXPECT_EQ(pd_->ZipInfo.County, "");
-  EXPECT_EQ(pd_->ZipInfo.AreaCode, "0");
+  EXPECT_EQ(pd_->ZipInfo.AreaCode, "");
   EXPECT_EQ(pd_->ZipRec.TimeZoneCode, 0);
   EXPECT_FALSE(pd_->SetTheZip("84102", settings_));  // prefix present, code absent
 }

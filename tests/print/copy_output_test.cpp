@@ -137,6 +137,31 @@ TEST_F(CopyOutput, EveryValueOfThePlaceIsFilledWithTheCapitalsChosen) {
             "84103|SALT LAKE CITY|UT|UTAH|SALT LAKE|801|MST\r\n");
 }
 
+TEST_F(CopyOutput, MissingCountyAndAreaCodeExpandToEmptyText) {
+  const int ae = b.AddState("AE0");
+  const int mh = b.AddState("MH9");
+  const int majuro = b.AddCounty("Majuro", mh);
+  b.AddCounty("", ae);
+  b.AddCity("APO", ae, {{"09001", 3, 0, 0}});
+  b.AddCity("Ebeye", mh, {{"96970", 7, 0, 0x18}});  // county number beyond the list
+  b.AddCity("Majuro", mh, {{"96960", static_cast<std::uint16_t>(majuro), 0, 0x18}});
+  PostalData data = Load();
+  const struct {
+    const char* zip;
+    const char* out;
+  } cases[] = {
+      {"09001", "09001|APO|AE||\r\n"},
+      {"96970", "96970|Ebeye|MH||\r\n"},
+      {"96960", "96960|Majuro|MH|Majuro|\r\n"},
+      {"84101", "84101|Salt Lake City|UT|Salt Lake|801\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildOutputText(data, settings, {Zip(c.zip, b.RecordOf(c.zip), true)}, false,
+                              "[ZIP]|[CITY]|[STATE]|[COUNTY]|[AREA CODE]"),
+              c.out);
+  }
+}
+
 TEST_F(CopyOutput, ExplanatoryLinesAreSkippedAmongZipLines) {
   PostalData data = Load();
   std::vector<TOutputLine> lines = {Note("800 Toll free", true), Zip("11203 Brooklyn, NY", b.RecordOf("11203"), true),

@@ -160,6 +160,39 @@ TEST_F(SearchTest, ZipLineDisplaySwitches) {
   EXPECT_EQ(calls, 1);
 }
 
+// Military and island places without a county or an area code: the part is
+// left out, in every kind of search, whatever the display switches say.
+TEST_F(SearchTest, MissingCountyOrAreaCodeIsLeftOutOfTheLine) {
+  const int ae = b_.AddState("AE0");
+  const int mh = b_.AddState("MH9");
+  const int noCounty = b_.AddCounty("", ae);
+  const int majuro = b_.AddCounty("Majuro", mh);
+  b_.AddCity("APO", ae, {{"09001", static_cast<std::uint16_t>(noCounty), 0, 0}});
+  b_.AddCity("Ebeye", mh, {{"96970", 99, 0, 0x18}});  // county number beyond the list
+  b_.AddCity("Majuro", mh, {{"96960", static_cast<std::uint16_t>(majuro), 0, 0x18}});
+  b_.AddCity("Wake Island", mh, {{"96898", 99, 808, 0x18}});
+  settings_.ShowCounty = settings_.ShowAreaCode = true;
+  const struct {
+    Mode mode;
+    const char* text;
+    Lines items;
+  } cases[] = {
+      {Zip, "09001", {"09001 APO, AE"}},
+      {City, "APO", {"09001 APO, AE"}},
+      {Zip, "96970", {"96970 Ebeye, MH"}},
+      {Zip, "96960", {"96960 Majuro, MH (Majuro)"}},
+      {County, "MAJURO", {"96960 Majuro, MH (Majuro)"}},
+      {Zip, "96898", {"96898 Wake Island, MH (808)"}},
+      {Zip, "84101", {"84101 Salt Lake City, UT (Salt Lake) (801)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Run(c.mode, c.text).items, c.items);
+  }
+  settings_.ShowTimeZone = true;
+  EXPECT_EQ(Run(Zip, "09001").items, Lines{"09001 APO, AE"});
+}
+
 TEST_F(SearchTest, AnswerLinesAreCutAt255) {
   b_.AddCity(std::string(250, 'Q'), kUT, {{"84201", kSaltLake, 801, 0x85}});
   const Lines items = Run(Zip, "84201").items;

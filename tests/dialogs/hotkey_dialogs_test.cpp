@@ -149,9 +149,13 @@ TEST_F(HotKeyDialogs, FormatBoxStoresExactlyWhatIsTyped) {
     TModHotKeys e(ctx, nullptr);
     e.HotKeyIndex = 4;
     e.show();
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     e.FormatList->lineEdit()->clear();
+    QTest::mouseClick(e.FormatList->lineEdit(), Qt::LeftButton);  // into the box, as the user does
+    ASSERT_TRUE(e.FormatList->lineEdit()->hasFocus());
     QTest::keyClicks(e.FormatList->lineEdit(), QString::fromLatin1(typed));
-    EXPECT_EQ(e.FormatList->currentText(), typed);
+    EXPECT_EQ(e.FormatList->currentText().toStdString(), typed);
     e.UpdateButton->click();
     EXPECT_EQ(settings.HotKeyFormat[4], typed);
   }

@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 namespace orvex::platform {
@@ -125,18 +126,14 @@ void QtHelp::attach(QWidget* owner) {
     owner_ = owner;
     if (owner_) owner_->installEventFilter(watch_.get());
   }
-  if (!viewer_ || viewer_->parentWidget() == owner) return;
-  const bool shown = viewer_->isVisible();
-  const QRect where = viewer_->geometry();
-  // A window of the modal dialog is not blocked by it, and as a dialog of its
-  // own it is kept above it by the window manager.
-  viewer_->setParent(owner, owner ? Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
-                                  : Qt::Window);
-  if (shown) {
-    viewer_->setGeometry(where);
-    viewer_->show();
-  }
+  if (!viewer_) return;
+  // Hung on the modal dialog, the viewer is not blocked by it, and the window
+  // manager keeps it above the dialog. Only the link changes: the window
+  // stays where it is, shown or not.
+  viewer_->winId();
+  QWindow* window = viewer_->windowHandle();
+  QWindow* dialog = owner ? owner->window()->windowHandle() : nullptr;
+  if (window && window->transientParent() != dialog) window->setTransientParent(dialog);
 }
 
 void QtHelp::ownerHidden(QWidget* owner) {
@@ -184,6 +181,10 @@ bool QtHelp::load(const std::string& helpFile) {
   source_ = QString::fromUtf8(file.readAll());
   if (!viewer_) {
     viewer_ = new QTextBrowser;
+    // A window of the program's own, like its dialogs, with the buttons of a
+    // main window.
+    viewer_->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     viewer_->setAttribute(Qt::WA_DeleteOnClose, false);
     viewer_->setOpenExternalLinks(true);
     viewer_->setWindowTitle(QStringLiteral("Orvex 2000 Help"));

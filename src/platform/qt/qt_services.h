@@ -55,9 +55,9 @@ class QtClipboard : public Clipboard {
 
 // The help file is an HTML file; topics are anchors named after their
 // keywords (also tried with blanks as hyphens or underscores, any case).
-// Asked for while a modal dialog is open, the viewer becomes that dialog's
-// own window: it opens above the dialog and takes input while the dialog
-// stays open, and outlives it.
+// Asked for while a modal dialog is open, the viewer hangs on that dialog:
+// it opens above it and takes input while the dialog stays open, and moves on
+// to the dialog below (or stands alone) when the dialog closes.
 class QtHelp : public Help {
  public:
   explicit QtHelp(MessageBoxes& boxes);

@@ -55,21 +55,30 @@ fail() {
 
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
-wait_for xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
+# Its theme comes late in its start-up.
+wm_ready() { ! xprop -root _OB_THEME 2>&1 | grep -q 'not found'; }
+wait_for wm_ready || fail "openbox did not start"
 
 "$orvex" >"$work/orvex.log" 2>&1 &
 orvex_pid=$!
-main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvex 2000$' | head -n 1)
-[ -n "$main" ] || fail "the main window did not appear"
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers ctrl+r
-prefs=$(timeout 30 xdotool search --sync --onlyvisible --name '^Preferences$' | head -n 1)
-[ -n "$prefs" ] || fail "Preferences did not open"
+main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvex 2000$' | head -n 1) || true
+[ -n "$main" ] || fail "the main window did not appear: $(kill -0 $orvex_pid 2>/dev/null && echo alive) $(xwininfo -root -tree | grep -i -E 'orvex|0x' | head -12 | tr '\n' '~') $(xwininfo -name 'Orvex 2000' 2>&1 | grep -E 'Map State|Absolute|Width|Height' | tr '\n' ' ') $(xprop -name 'Orvex 2000' WM_STATE _NET_WM_STATE 2>&1 | tr '\n' ' ')"
+# A key pressed while a window is still taking the focus can be lost: press
+# it again until the window it opens shows (a second press changes nothing).
+press_until_shown() {
+  local key=$1 title=$2 i id
+  for i in $(seq 1 20); do
+    xdotool key --clearmodifiers "$key"
+    id=$(timeout 3 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+xdotool windowactivate --sync "$main"
+prefs=$(press_until_shown ctrl+r '^Preferences$') || fail "Preferences did not open"
 wait_for active_is "$prefs" || fail "Preferences did not take the focus"
-xdotool key --clearmodifiers alt+h
-help=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orvex 2000 Help$' | head -n 1)
-[ -n "$help" ] || fail "the help window did not open"
+help=$(press_until_shown alt+h '^Orvex 2000 Help$') || fail "the help window did not open"
 
 wait_for active_is "$help" || fail "the help window is not the active window"
 top_is() { [ "$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')" = "$(printf '0x%x' "$1")" ]; }

@@ -1,8 +1,11 @@
 #include "mainwin/hotkey_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QStyle>
 
 #include "formats/modify_formats_dialog.h"
 #include "paste/hotkey_dialog_model.h"
@@ -42,6 +45,12 @@ TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDia
   FormatList->setObjectName(QStringLiteral("FormatList"));
   FormatList->setEditable(true);
   FormatList->setInsertPolicy(QComboBox::NoInsert);
+  // What the user types is the slot's format as typed: no completing it from
+  // the list ("[CITY]" would become "[CITY], [STATE] [ZIP]").
+  FormatList->setCompleter(nullptr);
+  // A format longer than the box is shown whole: the closed box and each line
+  // of the list carry it as their tip.
+  connect(FormatList, &QComboBox::editTextChanged, FormatList, &QWidget::setToolTip);
   FormatList->setGeometry(8, 102, 296, 22);
   ModifyButton = Button(this, "&Modify Formats", "ModifyButton", 310, 101, 102, 24);
 
@@ -95,7 +104,20 @@ void TModHotKeys::LoadFormatList() {
   FormatList->clear();
   FormatList->setEditText(QString());
   const std::size_t count = std::min<std::size_t>(s.NumberOfFormats, s.ZipFormats.size());
-  for (std::size_t i = 0; i < count; ++i) FormatList->addItem(QText(s.ZipFormats[i]));
+  int widest = 0;
+  const QFontMetrics metrics(FormatList->view()->font());
+  for (std::size_t i = 0; i < count; ++i) {
+    const QString format = QText(s.ZipFormats[i]);
+    FormatList->addItem(format);
+    FormatList->setItemData(FormatList->count() - 1, format, Qt::ToolTipRole);
+    widest = std::max(widest, metrics.horizontalAdvance(format));
+  }
+  // The open list is as wide as its longest format, as far as the screen allows.
+  const int frame = 2 * FormatList->view()->frameWidth() + 16 +
+                    FormatList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FormatList);
+  const QScreen* screen = FormatList->screen();
+  const int room = screen ? screen->availableGeometry().width() - 16 : widest + frame;
+  FormatList->view()->setMinimumWidth(std::min(widest + frame, room));
   FormatList->setCurrentIndex(-1);
 }
 

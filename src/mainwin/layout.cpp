@@ -102,6 +102,7 @@ std::optional<std::string> SaveDims(TLayoutForm& form, TDesignRecord& record) {
 }
 
 void ScaleDims(TLayoutForm& form, const TDesignRecord& record, double scale) {
+  form.SetScale(scale);
   form.SetClientSize(ScaleValue(record.ClientWidth, scale), ScaleValue(record.ClientHeight, scale));
   const int last = std::min(TDesignRecord::Capacity - 1, form.ComponentCount() - 1);
   for (int i = 0; i <= last; ++i) {

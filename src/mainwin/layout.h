@@ -94,6 +94,9 @@ class TLayoutForm {
   virtual void SetClientSize(int width, int height) = 0;
   virtual int ComponentCount() const = 0;
   virtual TLayoutComponent& Component(int index) = 0;
+  // The factor about to be applied, for what scales beyond bounds and fonts
+  // (the check marks and radio circles).
+  virtual void SetScale(double /*scale*/) {}
 };
 
 struct TDesignEntry {

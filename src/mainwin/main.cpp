@@ -17,6 +17,12 @@ int main(int argc, char** argv) {
   // The session decides which services the program uses, and whether its
   // windows are Wayland-native or on Xwayland (set before Qt starts).
   auto session = orvex::platform::QtPlatform::ChooseSession();
+  // The windows are laid out in pixels of a 96-dpi screen and follow the
+  // desktop's scale (Xft.dpi, QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS) only
+  // through Qt's device pixel ratio: keep it on where the session turns it off
+  // for programs that scale their own fonts, or everything here would stay at
+  // 96-dpi sizes on a high-resolution screen.
+  if (qgetenv("QT_ENABLE_HIGHDPI_SCALING") == "0") qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvex"));
   // The program's picture, for the window, the tray and the about box.

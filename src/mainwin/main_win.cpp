@@ -244,7 +244,7 @@ void TMainWin::BuildComponents() {
   });
 
   StateCombo = Named(new QComboBox(StatePanel), "StateCombo");
-  StateCombo->setMaxVisibleItems(13);
+  SetDropDownRows(StateCombo, 13);
   StateCombo->setGeometry(184, 1, 45, 24);
   SetArialFont(StateCombo, 10);
   layoutForm_.Add(StateCombo, K::ComboBox);

@@ -9,6 +9,8 @@
 
 namespace orvex {
 
+// The caption of the "already running" box.
+inline constexpr const char* ProgramName = "Orvex 2000";
 inline constexpr const char* AlreadyRunningMessage =
     "Orvex 2000 is already running.  Hold down the ALT key and click on the right mouse button to "
     "activate.";

@@ -19,7 +19,18 @@ class TQtLayoutForm::Part : public TLayoutComponent {
   TComponentKind k_;
 };
 
-void TQtLayoutForm::Add(QWidget* w, TComponentKind kind) { parts_.push_back(std::make_unique<Part>(w, kind)); }
+void TQtLayoutForm::Add(QWidget* w, TComponentKind kind) {
+  parts_.push_back(std::make_unique<Part>(w, kind));
+  widgets_.push_back(w);
+}
+
+void TQtLayoutForm::SetScale(double scale) {
+  for (std::size_t i = 0; i < parts_.size(); ++i) {
+    const TComponentKind k = parts_[i]->Kind();
+    if (k == TComponentKind::CheckBox || k == TComponentKind::RadioButton || k == TComponentKind::RadioGroup)
+      SetIndicatorScaleAll(widgets_[i], scale);
+  }
+}
 
 int TQtLayoutForm::ClientWidth() const { return client_->width(); }
 int TQtLayoutForm::ClientHeight() const { return client_->height(); }

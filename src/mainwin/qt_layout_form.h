@@ -20,6 +20,7 @@ class TQtLayoutForm : public TLayoutForm {
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetClientSize(int width, int height) override;
+  void SetScale(double scale) override;
   int ComponentCount() const override { return static_cast<int>(parts_.size()); }
   TLayoutComponent& Component(int index) override { return *parts_[static_cast<std::size_t>(index)]; }
 
@@ -27,6 +28,7 @@ class TQtLayoutForm : public TLayoutForm {
   class Part;
   QWidget* client_;
   std::vector<std::unique_ptr<TLayoutComponent>> parts_;
+  std::vector<QWidget*> widgets_;  // parts_' widgets, in the same order
 };
 
 }  // namespace orvex

@@ -141,7 +141,7 @@ bool THotKeyEngine::FromProgram() {
   auto read = P.controlText.read(TargetControl);
   if (!read) {
     TargetTextLength = -1;
-    Error("Could not obtain a zipcode from the Window Control.");
+    Error("Could not obtain a zipcode from the calling program's field.");
     return false;
   }
   TargetText = std::move(read->text);

@@ -47,11 +47,11 @@ inline constexpr std::size_t MaxQuotedText = 100;
 inline constexpr int HookTimerInterval = 30000;
 
 inline constexpr const char* RestoreHooksQuestion =
-    "It is possible for other programs which are run after Orvex 2000 to improperly install "
-    "themselves into the system wide Windows keyboard hooks.  This causes Orvex 2000 to no longer be "
-    "able to monitor keystrokes and any Hot Keys setup will no longer work. This option will "
-    "reinstall the Windows keyboard hooks used by Orvex 2000 so that Orvex 2000 will have the first "
-    "look at the keystrokes and will be able to monitor the keystrokes again.  Continue?";
+    "It is possible for other programs which are run after Orvex 2000 to improperly take over "
+    "the desktop's key grabs.  This causes Orvex 2000 to no longer be able to monitor keystrokes "
+    "and any Hot Keys setup will no longer work. This option will reinstall the keyboard hooks "
+    "used by Orvex 2000 so that Orvex 2000 will have the first look at the keystrokes and will be "
+    "able to monitor the keystrokes again.  Continue?";
 inline constexpr const char* HooksFailedQuestion =
     "Mouse and Keyboard Hooks failed to Load.  Hot Keys will not be available in Orvex 2000. Do you "
     "wish to abort the program?";

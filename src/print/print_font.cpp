@@ -68,7 +68,10 @@ TPrintFontDialog::TPrintFontDialog(const TPrintFont& font, QWidget* owner) : QDi
   // A name the desktop only knows through a substitute (Arial on most Linux
   // systems) is shown as the family that actually prints.
   QFont initialFont = ToQFont(font);
-  if (!QFontDatabase::families().contains(initialFont.family())) initialFont.setFamily(QFontInfo(initialFont).family());
+  if (!QFontDatabase::families().contains(initialFont.family())) {
+    standIn_ = QFontInfo(initialFont).family();
+    initialFont.setFamily(standIn_);
+  }
   FontChooser->setCurrentFont(initialFont);
 
   ColorBox = new QComboBox(this);
@@ -108,6 +111,9 @@ TPrintFontDialog::TPrintFontDialog(const TPrintFont& font, QWidget* owner) : QDi
 TPrintFont TPrintFontDialog::Chosen() const {
   TPrintFont font = initial_;
   SetFromQFont(font, FontChooser->currentFont());
+  // Keeping the stand-in is keeping the face asked for: the settings keep
+  // its name, which another desktop may have.
+  if (!standIn_.isEmpty() && FontChooser->currentFont().family() == standIn_) font.Name = initial_.Name;
   font.Color = ColorBox->currentData().toInt();
   return font;
 }

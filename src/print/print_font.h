@@ -35,6 +35,7 @@ class TPrintFontDialog : public QDialog {
 
  private:
   TPrintFont initial_;
+  QString standIn_;  // the family shown for a name the desktop does not have
 };
 
 // The dialog above, run modally.

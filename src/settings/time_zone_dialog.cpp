@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "gui/qt_scaling.h"
 #include "settings/dialog_parts.h"
 
 namespace orvex {
@@ -18,7 +19,7 @@ TSetTimeZone::TSetTimeZone(const TDialogContext& ctx, QWidget* owner)
   Title(group, "Your Time Zone", 4, 3, 359);
   TZone = new QComboBox(group);
   TZone->setObjectName(QStringLiteral("TZone"));
-  TZone->setMaxVisibleItems(15);
+  SetDropDownRows(TZone, 15);
   TZone->setGeometry(8, 24, 351, 22);
   Daylight = Check(group, "Daylight Savings Time", "Daylight", 8, 50, 240);
 

@@ -1,6 +1,7 @@
 #include "print/copy_or_print_dialog.h"
 
 #include <QFontDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QComboBox>
 #include <QLineEdit>
@@ -172,8 +173,8 @@ TEST_F(CopyOrPrintDialog, FontDialogKeepsTheColourAndStylesChosen) {
   font.Color = 0x008000;  // green
   TPrintFontDialog d(font, nullptr);
   EXPECT_EQ(d.ColorBox->currentText(), "Green");
-  // Confirming at once keeps the face that prints for "Arial", not a default.
-  EXPECT_EQ(QText(d.Chosen().Name), QFontInfo(QFont("Arial")).family());
+  // Confirming at once keeps "Arial", also where another face stands in for it.
+  EXPECT_EQ(d.Chosen().Name, "Arial");
   EXPECT_EQ(d.Chosen().Size, 11);
   QFont chosen(QStringLiteral("Liberation Mono"));
   chosen.setPointSize(16);
@@ -188,6 +189,32 @@ TEST_F(CopyOrPrintDialog, FontDialogKeepsTheColourAndStylesChosen) {
   EXPECT_TRUE(result.Strikeout);
   EXPECT_FALSE(result.Bold);
   EXPECT_EQ(result.Color, 0x800000);
+}
+
+TEST_F(CopyOrPrintDialog, FontDialogStoresTheFaceChosenNotItsStandIn) {
+  for (const char* face : {"Arial", "Orvex Missing Face"}) {
+    SCOPED_TRACE(face);
+    if (QFontDatabase::families().contains(QString::fromLatin1(face))) continue;  // no stand-in here
+    TPrintFont font;
+    font.Name = face;
+    font.Size = 14;
+    TPrintFontDialog d(font, nullptr);
+    const QString standIn = d.FontChooser->currentFont().family();
+    EXPECT_NE(standIn, QString::fromLatin1(face));
+    // Another size or style of the stand-in still keeps the name.
+    QFont bolder = d.FontChooser->currentFont();
+    bolder.setStyleName(QString());  // as the style list's "Bold" would give
+    bolder.setBold(true);
+    bolder.setPointSize(12);
+    d.FontChooser->setCurrentFont(bolder);
+    const TPrintFont kept = d.Chosen();
+    EXPECT_EQ(kept.Name, face);
+    EXPECT_TRUE(kept.Bold);
+    EXPECT_EQ(kept.Size, 12);
+    // Choosing another family stores that family.
+    d.FontChooser->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 12));
+    EXPECT_EQ(d.Chosen().Name, "Liberation Mono");
+  }
 }
 
 // A real printout into a PDF file, read back with the poppler tools.

@@ -1,6 +1,8 @@
 #include "mainwin/hotkey_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +141,55 @@ TEST_F(HotKeyDialogs, ModifyFormatsReloadsTheListAndKeepsTheText) {
   EXPECT_EQ(e.FormatList->count(), 10);
   EXPECT_EQ(e.FormatList->itemText(0), "[CITY]<CR>[STATE]<CR>[ZIP]");
   EXPECT_EQ(e.FormatList->currentText(), "[STATE] typed");
+}
+
+TEST_F(HotKeyDialogs, FormatBoxStoresExactlyWhatIsTyped) {
+  // Each typed text begins like a format of the list; none may be completed.
+  for (const char* typed : {"[CITY]", "[C", "<BACKTAB>", "[city]"}) {
+    TModHotKeys e(ctx, nullptr);
+    e.HotKeyIndex = 4;
+    e.show();
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    e.FormatList->lineEdit()->clear();
+    QTest::mouseClick(e.FormatList->lineEdit(), Qt::LeftButton);  // into the box, as the user does
+    ASSERT_TRUE(e.FormatList->lineEdit()->hasFocus());
+    QTest::keyClicks(e.FormatList->lineEdit(), QString::fromLatin1(typed));
+    EXPECT_EQ(e.FormatList->currentText().toStdString(), typed);
+    e.UpdateButton->click();
+    EXPECT_EQ(settings.HotKeyFormat[4], typed);
+  }
+}
+
+TEST_F(HotKeyDialogs, LongFormatsAreShownWhole) {
+  const std::string wide = "[CITY], [STATE] [ZIP]<TAB>[COUNTY]<TAB>[AREA CODE]<TAB>[TIME ZONE]";
+  std::string longest;
+  while (longest.size() + 12 <= 255) longest += "<RIGHT ARROW>";
+  settings.ZipFormats.push_back(wide);
+  settings.ZipFormats.push_back(longest);
+  settings.NumberOfFormats = static_cast<std::uint16_t>(settings.ZipFormats.size());
+  TModHotKeys e(ctx, nullptr);
+  e.HotKeyIndex = 0;
+  e.show();
+  ASSERT_EQ(e.FormatList->count(), 13);
+
+  // The open list is wide enough for a format wider than the box.
+  e.FormatList->showPopup();
+  QAbstractItemView* list = e.FormatList->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  const int needed = list->fontMetrics().horizontalAdvance(QText(wide));
+  EXPECT_GT(needed, e.FormatList->width());
+  EXPECT_GE(list->viewport()->width(), needed + 8);
+  EXPECT_LE(list->window()->width(), list->screen()->availableGeometry().width());
+  e.FormatList->hidePopup();
+
+  // One wider than the screen is whole in its tip, in the list and in the box.
+  EXPECT_EQ(e.FormatList->itemData(12, Qt::ToolTipRole).toString(), QText(longest));
+  EXPECT_EQ(e.FormatList->itemData(11, Qt::ToolTipRole).toString(), QText(wide));
+  e.FormatList->setCurrentIndex(12);
+  EXPECT_EQ(e.FormatList->toolTip(), QText(longest));
+  e.FormatList->setEditText("[ZIP]");
+  EXPECT_EQ(e.FormatList->toolTip(), "[ZIP]");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +12,9 @@
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/recording_effects.h"
 #include "settings/autostart.h"
+#include "mainwin/layout.h"
+#include "paste/hotkey_dialogs.h"
+#include "support/qt_checks.h"
 #include "settings/preferences_dialog.h"
 #include "support/scoped_env.h"
 #include "settings/time_zone_dialog.h"
@@ -166,14 +171,50 @@ TEST_F(SettingsDialogs, TimeZoneShowsTheZoneListAndOkStoresTheChoice) {
   d.show();
   EXPECT_EQ(d.size(), QSize(750, 222));
   // Controls inside the group scale once, like those directly on the dialog.
-  EXPECT_EQ(d.OkButton->font().pixelSize(), 27);
-  EXPECT_EQ(d.TZone->font().pixelSize(), 27);
-  EXPECT_EQ(d.Daylight->font().pixelSize(), 27);
+  EXPECT_EQ(d.OkButton->font().pixelSize(), 26);
+  EXPECT_EQ(d.TZone->font().pixelSize(), 26);
+  EXPECT_EQ(d.Daylight->font().pixelSize(), 26);
   d.TZone->setCurrentIndex(4);
   d.Daylight->setChecked(true);
   d.OkButton->click();
   EXPECT_EQ(settings.UserTimeZone, 4);
   EXPECT_TRUE(settings.DaylightSavings);
+}
+
+TEST_F(SettingsDialogs, TimeZoneListOpensFifteenLinesHigh) {
+  TSetTimeZone d(ctx, nullptr);
+  d.show();
+  ASSERT_EQ(d.TZone->count(), 25);
+  EXPECT_EQ(testing::VisibleListRows(d.TZone), 15);
+}
+
+// Every check box and radio button of the dialogs, at every screen size: the
+// indicator follows the factor and no caption is cut.
+TEST_F(SettingsDialogs, IndicatorsScaleAndNoCaptionIsCutAtAnySize) {
+  ctx.ScreenWidth = 1280;
+  ctx.ScreenHeight = 1024;
+  const int designMark = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+  for (const TScreenSize& size : ScreenSizes) {
+    SCOPED_TRACE(size.Caption);
+    ctx.ScreenScale = size.Scale;
+    const double factor = DialogScalePercent(size.Scale) / 100.0;
+    TPreferences preferences(ctx, effects, nullptr);
+    TSetTimeZone timeZone(ctx, nullptr);
+    TModHotKeys hotKey(ctx, nullptr);
+    for (QDialog* d : {static_cast<QDialog*>(&preferences), static_cast<QDialog*>(&timeZone),
+                       static_cast<QDialog*>(&hotKey)}) {
+      SCOPED_TRACE(d->objectName().toStdString());
+      d->show();
+      EXPECT_EQ(testing::ClippedCaptions(d), std::vector<std::string>{});
+      auto* box = d->findChild<QAbstractButton*>(d == &hotKey ? "FromProgram" : d == &timeZone ? "Daylight"
+                                                                                                : "UseMouse");
+      ASSERT_NE(box, nullptr);
+      EXPECT_NEAR(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                      box->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, box),
+                  2 * designMark * factor, 2.0);
+      d->close();
+    }
+  }
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                   NotFound + "8410\"."},
         PressCase{"FieldEmpty", 1, 2, "", "", {}, "", {}, "Orvex 2000 Error", NotFound + "\"."},
         PressCase{"FieldUnreadable", 1, 1, std::nullopt, "", {}, "", {}, "Orvex 2000 Error",
-                  "Could not obtain a zipcode from the Window Control."},
+                  "Could not obtain a zipcode from the calling program's field."},
         PressCase{"FieldDisplayOnly", 1, 3, "zip 84101", "", {}, "", {}, "", "", "84101"},
         PressCase{"FieldNotInDataDisplayOnlyQuiet", 1, 3, "99999", "", {}, "", {}, "", "",
                   "99999"},
@@ -584,12 +584,11 @@ TEST_F(HotKeyEngineTest, RestoreFromMainMenuAsksAndTrayMenuDoesNot) {
   EXPECT_EQ(rp.boxes.shown[0].buttons, BoxButtons::YesNo);
   EXPECT_EQ(rp.boxes.shown[0].owner, BoxOwner::MainWindow);
   EXPECT_EQ(rp.boxes.shown[0].text,
-            "It is possible for other programs which are run after Orvex 2000 to improperly install "
-            "themselves into the system wide Windows keyboard hooks.  This causes Orvex 2000 to no "
-            "longer be able to monitor keystrokes and any Hot Keys setup will no longer work. This "
-            "option will reinstall the Windows keyboard hooks used by Orvex 2000 so that Orvex 2000 "
-            "will have the first look at the keystrokes and will be able to monitor the keystrokes "
-            "again.  Continue?");
+            "It is possible for other programs which are run after Orvex 2000 to improperly take "
+            "over the desktop's key grabs.  This causes Orvex 2000 to no longer be able to monitor "
+            "keystrokes and any Hot Keys setup will no longer work. This option will reinstall the "
+            "keyboard hooks used by Orvex 2000 so that Orvex 2000 will have the first look at the "
+            "keystrokes and will be able to monitor the keystrokes again.  Continue?");
 
   rp.boxes.answers = {BoxAnswer::Yes};
   engine.RestoreKeyboardHooks1Click();

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSessionManager>
+#include <QStyle>
 
 #include "data/messages.h"
 #include "main_win_fixture.h"
 #include "mainwin/main_win_hotkeys.h"
 #include "mainwin/program.h"
 #include "mainwin/spin_button.h"
+#include "support/qt_checks.h"
 
 namespace orvex {
 namespace {
@@ -206,7 +208,7 @@ TEST_F(MainWinTest, SecondInstanceIsRefusedAndTouchesNothing) {
   EXPECT_EQ(RunProgram(*app, rp.platform(), Data().string()), 0);
   ASSERT_EQ(rp.boxes.shown.size(), 1u);
   EXPECT_EQ(rp.boxes.shown[0].text, AlreadyRunningMessage);
-  EXPECT_EQ(rp.boxes.shown[0].caption, "");
+  EXPECT_EQ(rp.boxes.shown[0].caption, "Orvex 2000");
   EXPECT_TRUE(rp.hooks.log.empty());
   EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 0);
   EXPECT_EQ(rp.namedObjects.holders(platform::InstanceMarkName), 1) << "the first keeps its mark";
@@ -328,6 +330,28 @@ TEST_F(MainWinTest, ScreenSizeMenu) {
   EXPECT_TRUE(win->SizeItems[2]->isChecked());
   win->close();
   EXPECT_NE(ReadIni().find("Window Size=1280"), std::string::npos);
+}
+
+TEST_F(MainWinTest, IndicatorsScaleAndNoCaptionIsCutAtAnySize) {
+  rp.screen = platform::test::FixedScreen(1280, 1024);
+  ASSERT_TRUE(Start());
+  win->SearchCity->setChecked(true);  // the state panel's buttons shown too
+  const int designMark = QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+  for (std::size_t i = 0; i < ScreenSizes.size(); ++i) {
+    SCOPED_TRACE(ScreenSizes[i].Caption);
+    win->SizeItems[i]->trigger();
+    ASSERT_DOUBLE_EQ(win->ScreenScale, ScreenSizes[i].Scale);
+    EXPECT_EQ(testing::ClippedCaptions(win.get()), std::vector<std::string>{});
+    EXPECT_NEAR(win->SearchCity->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, win->SearchCity),
+                designMark * ScreenSizes[i].Scale, 1.0);
+  }
+}
+
+TEST_F(MainWinTest, SingleStateListOpensThirteenLinesHigh) {
+  ASSERT_TRUE(Start());
+  win->SearchCity->setChecked(true);
+  for (int i = 0; i < 42; ++i) win->StateCombo->addItem(QStringLiteral("S%1").arg(i));
+  EXPECT_EQ(testing::VisibleListRows(win->StateCombo), 13);
 }
 
 TEST_F(MainWinTest, StateModeCapitalsAndSorryBox) {

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -87,6 +89,126 @@ TEST(QtMessageBoxes, AnswersAndOwners) {
              BoxButtons::Ok, BoxOwner::None);
   EXPECT_EQ(text.size(), QtMessageBoxes::MaxBoxText + 3);
   EXPECT_TRUE(text.startsWith("\"<b>999"));
+}
+
+TEST(QtMessageBoxes, OkBoxesCarryTheIconOfTheirCaption) {
+  QtMessageBoxes boxes;
+  const struct {
+    const char* caption;
+    BoxButtons buttons;
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {"Error", BoxButtons::Ok, QMessageBox::Critical},
+      {"FATAL ERROR", BoxButtons::Ok, QMessageBox::Critical},
+      {"System Error", BoxButtons::Ok, QMessageBox::Critical},
+      {"Orvex 2000 Error", BoxButtons::Ok, QMessageBox::Critical},
+      {"Warning", BoxButtons::Ok, QMessageBox::Warning},
+      {"Orvex 2000 Notice", BoxButtons::Ok, QMessageBox::Information},
+      {"Sorry", BoxButtons::Ok, QMessageBox::Information},
+      {"Version", BoxButtons::Ok, QMessageBox::Information},
+      {"Orvex 2000", BoxButtons::Ok, QMessageBox::Information},
+      {"Confirm", BoxButtons::YesNo, QMessageBox::Question},
+      {"Warning", BoxButtons::YesNo, QMessageBox::Question},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenBoxOpens([&](QMessageBox* box) {
+      icon = box->icon();
+      box->button(c.buttons == BoxButtons::Ok ? QMessageBox::Ok : QMessageBox::No)->click();
+    });
+    boxes.show("Text.", c.caption, c.buttons, BoxOwner::None);
+    EXPECT_EQ(icon, c.icon);
+  }
+}
+
+// The main window is moved to its stored place before the data is read; a
+// fatal error there is shown before it is ever on the screen.
+TEST(QtMessageBoxes, BoxOfAnOwnerNotShownIsCentredOnTheScreen) {
+  QtMessageBoxes boxes;
+  QWidget main;
+  main.setGeometry(560, 600, 481, 69);
+  boxes.setMainWindow(&main);
+  for (BoxOwner owner : {BoxOwner::MainWindow, BoxOwner::ActiveDialog}) {
+    QPoint centre;
+    bool modal = false;
+    whenBoxOpens([&](QMessageBox* box) {
+      centre = box->frameGeometry().center();
+      modal = box->isModal();
+      box->button(QMessageBox::Ok)->click();
+    });
+    boxes.show("Seek in City File failed.", "FATAL ERROR", BoxButtons::Ok, owner);
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((centre - screen).manhattanLength(), 4) << centre.x() << "," << centre.y();
+    EXPECT_TRUE(modal);
+  }
+}
+
+// A long help file, its topic far down.
+QByteArray LongHelp() {
+  QByteArray html = "<html><body><a name=\"contents\"></a><h1>Contents</h1>";
+  for (int i = 0; i < 300; ++i) html += "<p>filler line</p>";
+  html += "<h2><a name=\"Modifying-Hot-Keys\"></a>Modifying Hot Keys</h2>";
+  for (int i = 0; i < 300; ++i) html += "<p>more</p>";
+  html += "</body></html>";
+  return html;
+}
+
+// Whether the viewer takes a key: the space bar scrolls it.
+bool TakesKeys(QTextBrowser* viewer) {
+  QScrollBar* bar = viewer->verticalScrollBar();
+  bar->setValue(0);
+  QTest::keyClick(viewer->windowHandle(), Qt::Key_Space);
+  return bar->value() > 0;
+}
+
+TEST(QtHelp, FromAModalDialogOpensOnScreenAndTakesInputWhileTheDialogStays) {
+  test::RecordingMessageBoxes boxes;
+  QtHelp help(boxes);
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/ORVEX.HLP").toStdString();
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(LongHelp());
+  file.close();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+  // A list dialog and, over it, the editor of one of its lines, low on the screen.
+  QDialog list;
+  list.setGeometry(screen.left() + 40, screen.bottom() - 300, 400, 260);
+  QDialog editor(&list);
+  editor.setGeometry(screen.left() + 60, screen.bottom() - 200, 300, 150);
+  bool checked = false;
+  QTimer::singleShot(0, &list, [&] {
+    QTimer::singleShot(0, &editor, [&] {
+      help.openKeyword(path, "Modifying Hot Keys");
+      QTextBrowser* viewer = help.viewer();
+      if (!viewer) {
+        ADD_FAILURE() << "no viewer";
+        editor.reject();
+        list.reject();
+        return;
+      }
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer));
+      EXPECT_TRUE(screen.contains(viewer->frameGeometry()))
+          << viewer->frameGeometry().x() << "," << viewer->frameGeometry().y();
+      EXPECT_TRUE(TakesKeys(viewer)) << "blocked by the dialog";
+      EXPECT_TRUE(editor.isVisible());
+      editor.accept();
+      // The editor gone, the viewer stays and still takes input over the list.
+      EXPECT_TRUE(viewer->isVisible());
+      EXPECT_TRUE(TakesKeys(viewer)) << "blocked by the list";
+      list.accept();
+      checked = true;
+    });
+    editor.exec();
+  });
+  list.exec();
+  EXPECT_TRUE(checked);
+  ASSERT_NE(help.viewer(), nullptr);
+  EXPECT_TRUE(help.viewer()->isVisible());
+  EXPECT_TRUE(TakesKeys(help.viewer()));
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST(QtHelp, OpensAtContentsOrTopicAndReportsAMissingFile) {

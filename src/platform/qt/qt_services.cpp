@@ -15,11 +15,23 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
 
 namespace orvex::platform {
 namespace {
 QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 std::string toLatin1(const QString& s) { return s.toLatin1().toStdString(); }
+
+// The standard icon an OK box carries, told by its caption: "Error",
+// "FATAL ERROR", "Orvex 2000 Error" are errors, "Warning" warns, and the rest
+// ("Notice", "Sorry", "Version", the program's name) inform.
+QMessageBox::Icon iconForCaption(const std::string& caption) {
+  const QString c = latin1(caption).toLower();
+  if (c.contains(QLatin1String("error"))) return QMessageBox::Critical;
+  if (c.contains(QLatin1String("warning"))) return QMessageBox::Warning;
+  return QMessageBox::Information;
+}
 }  // namespace
 
 BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& caption,
@@ -30,6 +42,10 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
     parent = QApplication::activeModalWidget();
     if (!parent) parent = main_;
   }
+  // A box is placed over its owner: an owner not on the screen (a main window
+  // not shown yet, or hidden in the tray) would put it anywhere, so such a box
+  // is centred on the screen instead, modal all the same.
+  if (parent && !parent->isVisible()) parent = nullptr;
   QMessageBox box(parent);
   box.setWindowTitle(latin1(caption));
   // Messages quote text from other programs and the clipboard: a huge one
@@ -38,13 +54,14 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   if (shown.size() > MaxBoxText) shown = shown.left(MaxBoxText) + QStringLiteral("...");
   box.setTextFormat(Qt::PlainText);
   box.setText(shown);
-  box.setIcon(buttons == BoxButtons::YesNo ? QMessageBox::Question : QMessageBox::NoIcon);
+  box.setIcon(buttons == BoxButtons::YesNo ? QMessageBox::Question : iconForCaption(caption));
   if (buttons == BoxButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
+  if (!parent) box.setWindowModality(Qt::ApplicationModal);
   if (owner == BoxOwner::None) {
     // Shown while another program has the foreground: keep it above it.
     // (QMessageBox resets its flags when the modality is set: flags last.)
@@ -84,7 +101,74 @@ void QtClipboard::setText(const std::string& text) {
   if (QClipboard* c = QGuiApplication::clipboard()) c->setText(latin1(text), QClipboard::Clipboard);
 }
 
-QtHelp::~QtHelp() { delete viewer_.data(); }
+class QtHelp::OwnerWatch : public QObject {
+ public:
+  explicit OwnerWatch(QtHelp& help) : help_(help) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Hide && watched->isWidgetType()) help_.ownerHidden(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  QtHelp& help_;
+};
+
+QtHelp::QtHelp(MessageBoxes& boxes) : boxes_(boxes), watch_(std::make_unique<OwnerWatch>(*this)) {}
+
+QtHelp::~QtHelp() {
+  if (owner_) owner_->removeEventFilter(watch_.get());
+  delete viewer_.data();
+}
+
+void QtHelp::attach(QWidget* owner) {
+  if (owner_ != owner) {
+    if (owner_) owner_->removeEventFilter(watch_.get());
+    owner_ = owner;
+    if (owner_) owner_->installEventFilter(watch_.get());
+  }
+  if (!viewer_) return;
+  // Hung on the modal dialog, the viewer is not blocked by it, and the window
+  // manager keeps it above the dialog. Only the link changes: the window
+  // stays where it is, shown or not.
+  viewer_->winId();
+  QWindow* window = viewer_->windowHandle();
+  QWindow* dialog = owner ? owner->window()->windowHandle() : nullptr;
+  if (window && window->transientParent() != dialog) window->setTransientParent(dialog);
+}
+
+void QtHelp::ownerHidden(QWidget* owner) {
+  if (owner != owner_) return;
+  // The viewer moves on to the modal dialog that is still open under this one
+  // (or becomes a window of its own) rather than closing with it.
+  QWidget* next = QApplication::activeModalWidget();
+  if (next == owner || (next && !next->isVisible())) next = nullptr;
+  for (QWidget* w = owner->parentWidget(); !next && w; w = w->parentWidget()) {
+    w = w->window();
+    if (w->isVisible() && w->isModal()) next = w;
+  }
+  attach(next);
+}
+
+void QtHelp::place(bool centre) {
+  const QWidget* over = owner_ ? owner_.data() : QApplication::activeWindow();
+  QScreen* screen = over ? over->screen() : viewer_->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  // The frame's size once the window manager has drawn it, else a fair guess.
+  QSize frame = viewer_->frameGeometry().size() - viewer_->size();
+  if (frame.width() <= 0 && frame.height() <= 0) frame = QSize(16, 40);
+  viewer_->resize(viewer_->size().boundedTo(room.size() - frame));
+  const QSize outer = viewer_->size() + frame;
+  QPoint at = viewer_->pos();
+  if (centre) {
+    const QPoint middle = over ? over->frameGeometry().center() : room.center();
+    at = middle - QPoint(outer.width() / 2, outer.height() / 2);
+  }
+  at.setX(std::clamp(at.x(), room.left(), room.left() + room.width() - outer.width()));
+  at.setY(std::clamp(at.y(), room.top(), room.top() + room.height() - outer.height()));
+  viewer_->move(at);
+}
 
 bool QtHelp::load(const std::string& helpFile) {
   QString path = QString::fromLocal8Bit(helpFile.c_str());
@@ -97,14 +181,21 @@ bool QtHelp::load(const std::string& helpFile) {
   source_ = QString::fromUtf8(file.readAll());
   if (!viewer_) {
     viewer_ = new QTextBrowser;
+    // A window of the program's own, like its dialogs, with the buttons of a
+    // main window.
+    viewer_->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     viewer_->setAttribute(Qt::WA_DeleteOnClose, false);
     viewer_->setOpenExternalLinks(true);
     viewer_->setWindowTitle(QStringLiteral("Orvex 2000 Help"));
     viewer_->resize(640, 480);
   }
+  // The dialog whose Help button asked, if any.
+  attach(QApplication::activeModalWidget());
   QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
   if (viewer_->source() != url) viewer_->setSource(url, QTextDocument::HtmlResource);
   else viewer_->reload();
+  place(!viewer_->isVisible());
   viewer_->show();
   viewer_->raise();
   viewer_->activateWindow();

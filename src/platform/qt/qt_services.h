@@ -56,9 +56,12 @@ class QtClipboard : public Clipboard {
 
 // The help file is an HTML file; topics are anchors named after their
 // keywords (also tried with blanks as hyphens or underscores, any case).
+// Asked for while a modal dialog is open, the viewer hangs on that dialog:
+// it opens above it and takes input while the dialog stays open, and moves on
+// to the dialog below (or stands alone) when the dialog closes.
 class QtHelp : public Help {
  public:
-  explicit QtHelp(MessageBoxes& boxes) : boxes_(boxes) {}
+  explicit QtHelp(MessageBoxes& boxes);
   ~QtHelp() override;
   void openContents(const std::string& helpFile) override;
   void openKeyword(const std::string& helpFile, const std::string& keyword) override;
@@ -67,9 +70,15 @@ class QtHelp : public Help {
   QTextBrowser* viewer() const { return viewer_; }
 
  private:
+  class OwnerWatch;
   bool load(const std::string& helpFile);
+  void attach(QWidget* owner);
+  void ownerHidden(QWidget* owner);
+  void place(bool centre);
   MessageBoxes& boxes_;
   QPointer<QTextBrowser> viewer_;
+  QPointer<QWidget> owner_;              // the modal dialog the viewer belongs to
+  std::unique_ptr<OwnerWatch> watch_;    // tells when that dialog closes
   QString source_;  // the help file's text as read
 };
 

@@ -23,6 +23,7 @@
 #include "data/postal_data.h"
 #include "mkdata.h"
 #include "search/searches.h"
+#include "settings/settings.h"
 #include "support/datadir_builder.h"
 
 namespace {

@@ -11,13 +11,14 @@
 
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/recording_effects.h"
-#include "settings/autostart.h"
+#include "gui/dialog_scale.h"
+#include "mainwin/hotkey_dialogs.h"
 #include "mainwin/layout.h"
-#include "paste/hotkey_dialogs.h"
-#include "support/qt_checks.h"
+#include "settings/autostart.h"
 #include "settings/preferences_dialog.h"
-#include "support/scoped_env.h"
 #include "settings/time_zone_dialog.h"
+#include "support/qt_checks.h"
+#include "support/scoped_env.h"
 
 namespace orvex {
 namespace {

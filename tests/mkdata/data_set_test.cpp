@@ -15,6 +15,7 @@
 #include "data/messages.h"
 #include "data/postal_data.h"
 #include "mkdata.h"
+#include "settings/settings.h"
 #include "support/datadir_builder.h"
 
 namespace orvex {

@@ -19,6 +19,7 @@
 #include "data/postal_data.h"
 #include "mkdata.h"
 #include "search/searches.h"
+#include "settings/settings.h"
 #include "support/datadir_builder.h"
 
 extern char** environ;

@@ -9,7 +9,7 @@ orvex=$1
 for tool in Xvfb xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
-[ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
+[ -f "$(dirname "$orvex")/data/STATE.DAT" ] || [ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
 
 work=$(mktemp -d)
 mkfifo "$work/display"

@@ -39,6 +39,8 @@ inline constexpr std::string_view EntriesWarning =
     "The maximum number of calculator entries has been made.  The item has not been inserted.";
 inline constexpr std::string_view LengthWarning =
     "The maximum length of the format string has been reached.  The item has not been inserted.";
+inline constexpr std::string_view TooManyFormatsWarning =
+    "There is room for at most 1000 formats.  Delete one before adding another.";
 inline constexpr std::string_view NoFormatSelectedError = "No format has been selected.  Please select one.";
 inline constexpr std::string_view DeleteFormatQuestion = "Are you sure you want to delete this format?";
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "settings/dialog_parts.h"
+#include "settings/settings_file.h"
 
 namespace orvex {
 
@@ -152,6 +153,11 @@ void TModifyFormats::UndoButtonClick() {
 }
 
 void TModifyFormats::AddButtonClick() {
+  // The settings file keeps no more than this; the typed format stays.
+  if (formats_.size() >= MaxZipFormats) {
+    Box(TooManyFormatsWarning, "Warning");
+    return;
+  }
   formats_.push_back(StdText(NewFormat->toPlainText()));
   CurrentFormats->addItem(QText(formats_.back()));
   CurrentFormats->setCurrentRow(CurrentFormats->count() - 1);

@@ -1,6 +1,5 @@
 #include "settings/autostart.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/xdg_dirs.h"
 #include "data/errors.h"
 
 namespace orvex {
@@ -17,13 +17,8 @@ namespace orvex {
 namespace {
 
 std::string ConfigHome() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    const passwd* pw = ::getpwuid(::getuid());
-    home = pw ? pw->pw_dir : "/tmp";
-  }
-  return std::string(home) + "/.config";
+  const std::string dir = XdgBaseDir("XDG_CONFIG_HOME", ".config");
+  return dir.empty() ? "/tmp/.config" : dir;
 }
 
 // An Exec argument: quoted when it holds anything beyond the plain path

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/xdg_dirs.h"
 #include "data/errors.h"
 
 namespace orvex {
@@ -290,17 +290,8 @@ const std::array<std::string_view, DefaultFormatCount> DefaultZipFormats{
 
 std::string SettingsFilePath() {
   if (const char* ini = std::getenv("ORVEX_INI"); ini && *ini) return ini;
-  std::string dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    dir = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw ? pw->pw_dir : "/tmp";
-    }
-    dir = std::string(home) + "/.config";
-  }
+  std::string dir = XdgBaseDir("XDG_CONFIG_HOME", ".config");
+  if (dir.empty()) dir = "/tmp/.config";
   return dir + "/orvex/ORVEX.INI";
 }
 

@@ -108,6 +108,26 @@ TEST_F(ModifyFormatsDialog, LimitsWarnAndLeaveTheFormatAsItWas) {
   EXPECT_EQ(recording.boxes.shown[1].caption, "Warning");
 }
 
+TEST_F(ModifyFormatsDialog, AddStopsAtWhatTheSettingsFileKeeps) {
+  settings.ZipFormats.assign(MaxZipFormats - 1, "[ZIP]");
+  settings.NumberOfFormats = static_cast<std::uint16_t>(settings.ZipFormats.size());
+  TModifyFormats d(ctx, nullptr);
+  d.show();
+  d.NewFormat->setPlainText("last one");
+  d.AddButton->click();
+  EXPECT_TRUE(recording.boxes.shown.empty());
+  d.NewFormat->setPlainText("one too many");
+  d.AddButton->click();
+  ASSERT_EQ(recording.boxes.shown.size(), 1u);
+  EXPECT_EQ(recording.boxes.shown[0].text, TooManyFormatsWarning);
+  EXPECT_EQ(recording.boxes.shown[0].caption, "Warning");
+  EXPECT_EQ(NewFormatText(d), "one too many");  // kept, to add after a delete
+  d.close();
+  EXPECT_EQ(settings.ZipFormats.size(), MaxZipFormats);
+  EXPECT_EQ(settings.ZipFormats.back(), "last one");
+  EXPECT_EQ(settings.NumberOfFormats, MaxZipFormats);
+}
+
 TEST_F(ModifyFormatsDialog, DeleteNeedsASelectionAndAConfirmation) {
   settings.HotKeyFormat[0] = "[CITY], [STATE] [ZIP]";
   TModifyFormats d(ctx, nullptr);

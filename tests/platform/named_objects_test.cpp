@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/posix/lock_file_objects.h"
+#include "support/scoped_env.h"
 
 namespace orvex::platform {
 namespace {
@@ -156,18 +157,7 @@ TEST_F(NamedObjects, RefusesUnsafeNamesAndFolders) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ::orvex::testing::ScopedEnv;
 
 struct Planted {
   const char* name;
@@ -198,8 +188,8 @@ TEST_P(FallbackFolder, PlantedFolderOrLinkNeverStopsTheProgram) {
     ASSERT_EQ(::lstat(at.c_str(), &before), 0);
   }
 
-  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr), tmp("TMPDIR", &shared),
-      xdgCache("XDG_CACHE_HOME", &cache);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr), tmp("TMPDIR", shared.c_str()),
+      xdgCache("XDG_CACHE_HOME", cache.c_str());
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   const std::string expected = p.sharedUsed ? at : cache + "/orvex/run-" + host;
@@ -290,13 +280,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NamedObjects, RuntimeFolderComesFirstWhenItIsOurs) {
   const std::string runtime = dir + "/run";
   ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-  ScopedEnv env("XDG_RUNTIME_DIR", &runtime);
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
   EXPECT_EQ(LockFileObjects::defaultDirs().front(), runtime + "/orvex");
   LockFileObjects objects;
   EXPECT_EQ(objects.dir(), runtime + "/orvex");
 
   const std::string relative = "run";
-  ScopedEnv notAbsolute("XDG_RUNTIME_DIR", &relative);
+  ScopedEnv notAbsolute("XDG_RUNTIME_DIR", relative.c_str());
   EXPECT_NE(LockFileObjects::defaultDirs().front(), "run/orvex");
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/errors.h"
+#include "support/scoped_env.h"
 
 namespace orvex {
 namespace {
@@ -351,18 +352,7 @@ TEST_F(SettingsFile, SaveKeepsPermissionsAndSymbolicLinks) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST_F(SettingsFile, PathFollowsTheEnvironmentAndSaveCreatesTheDirectory) {
   {

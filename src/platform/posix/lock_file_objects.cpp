@@ -1,7 +1,6 @@
 #include "platform/posix/lock_file_objects.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "base/xdg_dirs.h"
 
 namespace orvex::platform {
 namespace {
@@ -42,12 +43,6 @@ bool ownedDir(const char* dir) {
 std::string absoluteEnv(const char* name) {
   const char* value = std::getenv(name);
   return value && value[0] == '/' ? value : "";
-}
-
-std::string homeDir() {
-  if (std::string home = absoluteEnv("HOME"); !home.empty()) return home;
-  const passwd* pw = ::getpwuid(::getuid());
-  return pw && pw->pw_dir ? pw->pw_dir : "";
 }
 
 std::string hostName() {
@@ -133,8 +128,7 @@ std::vector<std::string> LockFileObjects::defaultDirs() {
   if (!runtime.empty() && ownedDir(runtime.c_str())) dirs.push_back(runtime + "/orvex");
   std::string tmp = absoluteEnv("TMPDIR");
   dirs.push_back((tmp.empty() ? std::string("/tmp") : tmp) + "/orvex-" + std::to_string(::getuid()));
-  std::string cache = absoluteEnv("XDG_CACHE_HOME");
-  if (cache.empty() && !homeDir().empty()) cache = homeDir() + "/.cache";
+  const std::string cache = XdgBaseDir("XDG_CACHE_HOME", ".cache");
   // A home shared between machines must not share a running instance.
   if (!cache.empty()) dirs.push_back(cache + "/orvex/run-" + hostName());
   return dirs;

@@ -1,123 +1,20 @@
-// AT-SPI (GLib) headers first: Qt's keyword macros clash with GLib's.
-#include <atspi/atspi.h>
-
+#include "platform/qt/atspi_common.h"  // GLib before Qt
 #include "platform/qt/atspi_control_text.h"
 
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTimer>
 
 #include "platform/x11/x11_focus.h"
 
 namespace orvex::platform {
 namespace {
-
-constexpr int MaxNodesVisited = 400;  // bound of the search when no focus event was seen
-constexpr int MaxDepth = 12;
-
-template <typename T>
-struct GUnref {
-  void operator()(T* p) const { if (p) g_object_unref(p); }
-};
-template <typename T>
-using GRef = std::unique_ptr<T, GUnref<T>>;
-
-void clearError(GError*& e) {
-  if (e) g_error_free(e);
-  e = nullptr;
-}
-
-ControlText fromUtf8(const char* utf8, int length) {
-  QString s = QString::fromUtf8(utf8 ? utf8 : "");
-  return ControlText{s.toLatin1().toStdString(), length};
-}
-
-std::optional<ControlText> textOf(AtspiAccessible* acc) {
-  GRef<AtspiText> text(atspi_accessible_get_text_iface(acc));
-  if (!text) return std::nullopt;
-  GError* err = nullptr;
-  gint count = atspi_text_get_character_count(text.get(), &err);
-  if (err || count < 0) {
-    clearError(err);
-    return std::nullopt;
-  }
-  gchar* chars = atspi_text_get_text(text.get(), 0, std::min(count, ControlText::MaxRead), &err);
-  if (err) {
-    clearError(err);
-    g_free(chars);
-    return std::nullopt;
-  }
-  ControlText out = fromUtf8(chars, count);
-  g_free(chars);
-  return out;
-}
-
-bool isFocused(AtspiAccessible* acc) {
-  GRef<AtspiStateSet> states(atspi_accessible_get_state_set(acc));
-  return states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED);
-}
-
-bool isShowing(AtspiAccessible* acc) {
-  GRef<AtspiStateSet> states(atspi_accessible_get_state_set(acc));
-  return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
-}
-
-guint processOf(AtspiAccessible* acc) {
-  GError* err = nullptr;
-  guint pid = atspi_accessible_get_process_id(acc, &err);
-  if (err) {
-    clearError(err);
-    return 0;
-  }
-  return pid;
-}
-
-// Depth-first search for the focused object below `acc`, through showing
-// objects only and within a fixed budget of visited objects.
-AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget) {
-  if (--budget < 0 || depth > MaxDepth) return nullptr;
-  if (isFocused(acc)) return static_cast<AtspiAccessible*>(g_object_ref(acc));
-  GError* err = nullptr;
-  gint n = atspi_accessible_get_child_count(acc, &err);
-  if (err) {
-    clearError(err);
-    return nullptr;
-  }
-  for (gint i = 0; i < n && budget > 0; ++i) {
-    GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(acc, i, &err));
-    if (err) {
-      clearError(err);
-      continue;
-    }
-    if (!child || (depth > 0 && !isShowing(child.get()))) continue;
-    if (AtspiAccessible* f = findFocused(child.get(), depth + 1, budget)) return f;
-  }
-  return nullptr;
-}
-
-// Our own widgets are read directly.
-std::optional<ControlText> ownFocusedText() {
-  QWidget* w = QApplication::focusWidget();
-  QString s;
-  if (auto* e = qobject_cast<QLineEdit*>(w)) s = e->text();
-  else if (auto* t = qobject_cast<QTextEdit*>(w)) s = t->toPlainText();
-  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) s = p->toPlainText();
-  else return std::nullopt;
-  return ControlText{s.left(ControlText::MaxRead).toLatin1().toStdString(), static_cast<int>(s.size())};
-}
 
 // Whether the PRIMARY selection belongs to the program owning `window`: the
 // same X client, or another connection of the same process. A selection made
@@ -141,16 +38,9 @@ bool primaryOwnedBy(WindowId window, X11Focus* focus) {
 
 }  // namespace
 
-// Connecting to the accessibility bus can hang for the D-Bus default time-out
-// (25 s) when the bus launcher misbehaves, so it happens on a thread of its
-// own; until it is done, reads go without the bus.
-struct BusConnection {
-  std::atomic<int> state{0};  // 0 connecting, 1 connected, 2 failed
-};
-
 struct AtspiControlText::Impl {
   X11Focus* focus = nullptr;
-  std::shared_ptr<BusConnection> connection = std::make_shared<BusConnection>();
+  std::shared_ptr<BusConnection> connection;
   bool bus = false;  // connected and listening for focus changes
   QTimer connected;  // looks for the end of the connecting
   AtspiEventListener* listener = nullptr;
@@ -177,43 +67,25 @@ struct AtspiControlText::Impl {
   // Once connected: bounded calls from now on, and follow the focus.
   void checkConnected() {
     int state = connection->state.load();
-    if (state == 0) return;
+    if (state == 0 || bus) return;
     connected.stop();
     if (state != 1) return;
     atspi_set_timeout(500, 2000);
-    listener = atspi_event_listener_new(&Impl::onEvent, this, nullptr);
-    GError* err = nullptr;
-    atspi_event_listener_register(listener, "object:state-changed:focused", &err);
-    clearError(err);
+    listener = listenToFocus(&Impl::onEvent, this);
     bus = true;
   }
 };
 
 AtspiControlText::AtspiControlText(X11Focus* focus) : impl_(std::make_unique<Impl>()) {
   impl_->focus = focus;
-  // atspi_init only connects to the accessibility bus; it never turns the
-  // desktop's accessibility setting on. One connection serves the process.
-  static std::shared_ptr<BusConnection> shared;
-  if (!shared) {
-    shared = std::make_shared<BusConnection>();
-    std::thread([c = shared] {
-      bool ok = (atspi_is_initialized() || atspi_init() <= 1) && atspi_get_a11y_bus() != nullptr;
-      c->state.store(ok ? 1 : 2);
-    }).detach();
-  }
-  impl_->connection = shared;
+  impl_->connection = sharedBusConnection();
   QObject::connect(&impl_->connected, &QTimer::timeout, [impl = impl_.get()] { impl->checkConnected(); });
   impl_->connected.start(20);
   impl_->checkConnected();
 }
 
 AtspiControlText::~AtspiControlText() {
-  if (impl_->listener) {
-    GError* err = nullptr;
-    atspi_event_listener_deregister(impl_->listener, "object:state-changed:focused", &err);
-    clearError(err);
-    g_object_unref(impl_->listener);
-  }
+  stopListening(impl_->listener);
   impl_->setLast(nullptr, 0);
 }
 

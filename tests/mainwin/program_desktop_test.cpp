@@ -116,11 +116,7 @@ class TrayHost {
 class Program {
  public:
   Program() {
-    testing::DataDirBuilder b;
-    const int ut = b.AddState("UT8");
-    b.AddCounty("Salt Lake", ut);
-    b.AddCity("Salt Lake City", ut, {{"84101", 0, 801, 0x85}});
-    b.Write(path("").toStdString());
+    testing::WriteOnePlaceDataSet(path("").toStdString());
     const QString exe = path("orvex");
     ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
           QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner) && QDir().mkpath(path("run")) &&

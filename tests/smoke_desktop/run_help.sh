@@ -9,44 +9,28 @@ orvex=$1
 for tool in Xvfb openbox xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
-[ -f "$(dirname "$orvex")/data/STATE.DAT" ] || [ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
+source "$(dirname "$0")/../support/xvfb.sh"
+require_data_set "$orvex"
 
 work=$(mktemp -d)
-mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
 wm=
 orvex_pid=
 cleanup() {
   [ -n "$orvex_pid" ] && kill "$orvex_pid" 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if ! read -r -t 30 number <"$work/display"; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$number"
+xvfb_start "$work" 1024x768x24 || exit 1
 export QT_QPA_PLATFORM=xcb
 export ORVEX_INI="$work/ORVEX.INI"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE AT_SPI_BUS_ADDRESS
 
-# Waits until the command succeeds, for at most about 30 seconds.
-wait_for() {
-  local i
-  for i in $(seq 1 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 fail() {
   echo "$1" >&2
   cat "$work/orvex.log" >&2 || true

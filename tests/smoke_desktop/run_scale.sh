@@ -9,27 +9,20 @@ orvex=$1
 for tool in Xvfb xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
-[ -f "$(dirname "$orvex")/data/STATE.DAT" ] || [ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
+source "$(dirname "$0")/../support/xvfb.sh"
+require_data_set "$orvex"
 
 work=$(mktemp -d)
-mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
 orvex_pid=
 cleanup() {
   [ -n "$orvex_pid" ] && kill "$orvex_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if ! read -r -t 30 number <"$work/display"; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$number"
+xvfb_start "$work" 1280x1024x24 || exit 1
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

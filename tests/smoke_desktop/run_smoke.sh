@@ -10,9 +10,9 @@ out=$2
 for tool in Xvfb xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
-[ -f "$(dirname "$orvex")/data/STATE.DAT" ] || [ -f "$(dirname "$orvex")/STATE.DAT" ] || { echo "no data set beside $orvex" >&2; exit 77; }
 
 source "$(dirname "$0")/../support/xvfb.sh"
+require_data_set "$orvex"
 work=$(mktemp -d)
 orvex_pid=
 cleanup() {
@@ -37,15 +37,6 @@ wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvex 2000$' | hea
 [ -n "$wid" ] || { echo "the main window did not appear" >&2; cat "$work/orvex.log" >&2; exit 1; }
 
 height() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
-# Waits until the command succeeds, for at most about 30 seconds.
-wait_for() {
-  local i
-  for i in $(seq 1 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 collapsed=$(height)
 xdotool windowfocus --sync "$wid"

@@ -308,4 +308,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+void WriteOnePlaceDataSet(const std::string& dir) {
+  DataDirBuilder b;
+  const int ut = b.AddState("UT8");
+  b.AddCounty("Salt Lake", ut);
+  b.AddCity("Salt Lake City", ut, {{"84101", 0, 801, 0x85}});
+  b.Write(dir);
+}
+
 }  // namespace orvex::testing

@@ -107,6 +107,10 @@ class DataDirBuilder {
   std::vector<std::string> removed_;
 };
 
+// The one place the real-program tests look up: Salt Lake City, UT 84101
+// (Salt Lake County, area code 801), written as a data set into dir.
+void WriteOnePlaceDataSet(const std::string& dir);
+
 // A fresh directory under the system's temporary directory, removed with its
 // content when the object goes.
 class TempDir {

@@ -5,6 +5,10 @@
 #                             and sets XVFB_PID. Its log is DIR/xvfb.log. On
 #                             failure it prints the log and returns 1.
 #   xvfb_stop                 ends that server and waits for it.
+#   require_data_set ORVEX    exits 77 (skipped) when no data set lies beside
+#                             the program ORVEX.
+#   wait_for COMMAND...       runs COMMAND until it succeeds, for at most
+#                             about 30 seconds; fails otherwise.
 #
 # -noreset: by default Xvfb resets when its last client disconnects, and a
 # program connecting during the reset fails ("could not connect to display").
@@ -31,4 +35,19 @@ xvfb_stop() {
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
   fi
+}
+
+require_data_set() {
+  local dir
+  dir=$(dirname "$1")
+  [ -f "$dir/data/STATE.DAT" ] || [ -f "$dir/STATE.DAT" ] || { echo "no data set beside $1" >&2; exit 77; }
+}
+
+wait_for() {
+  local i
+  for i in $(seq 1 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
 }

@@ -46,11 +46,7 @@ inline bool Keys(const QStringList& modifiers, const QString& key) {
 class WaylandOrvex {
  public:
   WaylandOrvex() {
-    testing::DataDirBuilder b;
-    const int ut = b.AddState("UT8");
-    b.AddCounty("Salt Lake", ut);
-    b.AddCity("Salt Lake City", ut, {{"84101", 0, 801, 0x85}});
-    b.Write(path("").toStdString());
+    testing::WriteOnePlaceDataSet(path("").toStdString());
     const QString exe = path("orvex");
     ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
           QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);

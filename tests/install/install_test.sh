@@ -237,7 +237,7 @@ wait_window() {
 
 # Starts the installed program from its desktop entry and sees its window.
 launch_from_desktop_entry() {
-  local id pid launcher=()
+  local id pid i launcher=()
   start_xvfb || { fail "Xvfb starts"; return; }
   if command -v gtk-launch >/dev/null; then
     launcher=(gtk-launch orvex)
@@ -263,7 +263,11 @@ launch_from_desktop_entry() {
   fi
   check "no FATAL ERROR box: the national data loaded" \
     bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^FATAL ERROR' 2>/dev/null)\" ]"
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; fi
+  if [ -n "$pid" ]; then
+    # Gone before the upgrade below, so that it holds no data set then.
+    kill "$pid" 2>/dev/null
+    for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
 }
 
 # An upgrade to a package with another data set, with readers running all

@@ -6,8 +6,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "data/crc32c.h"
 #include "data/data_set.h"
@@ -212,6 +215,23 @@ TEST(WriteDataDir, SetHeldByAReaderStaysUntilReleased) {
   std::size_t sets = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) sets += e.path().filename() != "data";
   EXPECT_EQ(sets, 1u) << "released sets are removed by the next refresh";
+}
+
+// A query that holds the old set at the switch lets go in milliseconds; the
+// refresh waits for it instead of leaving the set behind.
+TEST(WriteDataDir, SetOfABriefReaderGoesWithThisRefresh) {
+  TempDir dir;
+  mkdata::WriteDataDir(Compiled(), dir.path());
+  const auto first = std::filesystem::read_symlink(dir.path() / "data");
+  std::optional<PostalData> reader(std::in_place, dir.path());
+  reader->LoadInData();
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    reader.reset();
+  });
+  mkdata::WriteDataDir(Compiled("November 2026"), dir.path());
+  release.join();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / first));
 }
 
 }  // namespace

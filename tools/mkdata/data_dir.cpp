@@ -7,6 +7,7 @@
 // removed only when no reader holds them (see data/data_set.h).
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "data/crc32c.h"
@@ -90,11 +92,28 @@ std::optional<std::string> LinkTarget(const fs::path& link) {
   return target.string();
 }
 
+// How long a refresh waits for readers of a superseded set to let go. A
+// query holds its set for milliseconds, so the set goes with this refresh; a
+// running program holds it until its next search, and the next refresh
+// removes it then.
+constexpr auto kReaderGrace = std::chrono::seconds(2);
+
+// Takes the directory's lock as no reader holds it, waiting until deadline.
+bool LockUnheld(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Removes a directory of ours when no one holds it: first renamed out of the
 // way, so that a removal cut short never looks like a data set.
-void RemoveUnheld(const fs::path& outDir, const fs::path& dir, bool rename) {
+void RemoveUnheld(const fs::path& outDir, const fs::path& dir, bool rename,
+                  std::chrono::steady_clock::time_point deadline) {
   Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // a reader still uses it
+  if (fd.get() < 0 || !LockUnheld(fd.get(), deadline)) return;  // a reader still uses it
   fs::path doomed = dir;
   std::error_code ec;
   if (rename) {
@@ -133,8 +152,9 @@ void RemoveOldSets(const fs::path& outDir, const std::string& current) {
     if (IsSetName(name) && name != current) sets.push_back(entry.path());
     if (StartsWith(name, kNewPrefix) || StartsWith(name, kOldPrefix)) remains.push_back(entry.path());
   }
-  for (const auto& p : remains) RemoveUnheld(outDir, p, false);
-  for (const auto& p : sets) RemoveUnheld(outDir, p, true);
+  const auto deadline = std::chrono::steady_clock::now() + kReaderGrace;
+  for (const auto& p : remains) RemoveUnheld(outDir, p, false, deadline);
+  for (const auto& p : sets) RemoveUnheld(outDir, p, true, deadline);
   for (const auto& entry : fs::directory_iterator(outDir, ec)) {
     const std::string name = entry.path().filename().string();
     if (StartsWith(name, kLinkPrefix) && entry.is_symlink(ec)) fs::remove(entry.path(), ec);

@@ -74,7 +74,7 @@ DataFiles Compile(const DataSet& data);
 // directory data.<id> of its own with a MANIFEST (size and CRC-32C of each
 // file), put in use by switching the link outDir/data with one rename. Until
 // the switch nothing a reader sees has changed; after it, sets that no reader
-// holds any more are removed, with the data files of the older layout that
+// holds any more (or lets go within two seconds) are removed, with the data files of the older layout that
 // kept them in outDir itself. A failure before the switch leaves the previous
 // set in use and nothing of the new one behind.
 void WriteDataDir(const DataFiles& files, const std::filesystem::path& outDir);

@@ -1,0 +1,194 @@
+// Whole hot key presses on a desktop that offers only the portals
+// (run_portal.sh): the desktop reports a bound shortcut (the portal service's
+// Activate) or runs `orvex --hotkey N`; the program reads the calling field
+// over the accessibility bus or the clipboard, looks the ZIP code up and types
+// through the remote desktop portal, which hands the keys to the X server as
+// a compositor would. Contents of a real Qt field are compared exactly.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <optional>
+
+#include "desktop/desktop_support.h"
+#include "portal/portal_fixture.h"
+
+// After Qt: Xlib defines names that Qt uses.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace orvex::portal {
+namespace {
+
+using desktop::HotKeySection;
+using desktop::Target;
+
+constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
+
+QString Slot(int n) { return QStringLiteral("slot-%1").arg(n); }
+
+// Caps Lock as the X server has it.
+bool CapsLockOn() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XkbStateRec state{};
+  const bool on = XkbGetState(d, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+  XCloseDisplay(d);
+  return on;
+}
+
+bool XKey(const QString& key) { return desktop::run("xdotool", {"key", key}); }
+
+class HotKeysThroughPortals : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // The X server outlives the test: Caps Lock goes back off.
+    if (CapsLockOn()) XKey("Caps_Lock");
+  }
+  void StartPortal(QList<std::pair<QString, QString>> env = {}) {
+    portal.emplace(QDir(dir.path()), std::move(env));
+    ASSERT_TRUE(portal->start());
+  }
+  void Start(const QByteArray& ini, QList<std::pair<QString, QString>> env = {}) {
+    StartPortal(std::move(env));
+    orvex.writeIni(ini);
+    ASSERT_TRUE(orvex.start());
+  }
+  // The desktop reports the slot's shortcut; the program may still be
+  // binding it when the test starts.
+  bool Press(int slot) {
+    return waitUntil([&] { return portal->activate(Slot(slot)).isEmpty(); }, 20000);
+  }
+  static bool Focused(Target& t) { return t.ready(); }
+
+  QTemporaryDir dir;
+  std::optional<FakePortal> portal;
+  PortalOrvex orvex;
+};
+
+// What a press types into the two fields, starting in the first field
+// holding "84101 ": the ZIP code read from it, then the format's keys.
+struct TypingCase {
+  const char* name;
+  const char* format;  // Latin-1, as ORVEX.INI holds it
+  const char* field1;  // expected, UTF-8
+  const char* field2;
+  bool byCommand;  // `orvex --hotkey N` instead of the desktop's shortcut
+};
+
+const TypingCase TypingCases[] = {
+    {"city, state, tab, zip", "[CITY], [STATE]<TAB>[ZIP]", "84101 Salt Lake City, UT", "84101", false},
+    // ü is not on the US layout: it goes as a keysym.
+    {"literal with umlaut", "<TAB>[ZIP] Z\xFCrich", "84101 ", "84101 Zürich", true},
+    {"characters absent from the layout", "\xBD \xA7 \xE7\xC9\xDF\xFF", "84101 ½ § çÉßÿ", "", false},
+    {"editing keys and back tab",
+     "[ZIP]<LEFT ARROW><LEFT ARROW><DEL CHAR><BACKSPACE>x<RIGHT ARROW>y<TAB>z<BACKTAB><RIGHT ARROW>w",
+     "84101 84x1yw", "z", true},
+};
+
+TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
+  QByteArray ini;
+  for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i)
+    ini += HotKeySection(CtrlShiftZ - i, 1, 1, TypingCases[i].format);
+  Start(ini);
+  for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i) {
+    const TypingCase& c = TypingCases[i];
+    SCOPED_TRACE(c.name);
+    Target target("84101 ");
+    ASSERT_TRUE(Focused(target));
+    if (c.byCommand) {
+      QString err;
+      ASSERT_EQ(orvex.command({"--hotkey", QString::number(CtrlShiftZ - i)}, &err), 0) << err.toStdString();
+    } else {
+      ASSERT_TRUE(Press(CtrlShiftZ - i));
+    }
+    // A field the typing never changed reports nothing: it still holds its text.
+    auto shown = [&](int n) {
+      return n == 1 && target.field(1).isEmpty() ? QStringLiteral("84101 ") : target.field(n);
+    };
+    const QString one = QString::fromUtf8(c.field1), two = QString::fromUtf8(c.field2);
+    EXPECT_TRUE(waitUntil([&] { return shown(1) == one && shown(2) == two; }, 15000))
+        << shown(1).toStdString() << " | " << shown(2).toStdString();
+  }
+  // One shortcut per slot in use: its name as description, its key as trigger.
+  const QString bind = portal->first("GlobalShortcuts.BindShortcuts");
+  EXPECT_TRUE(bind.contains(" slot-25=Test 25:CTRL+SHIFT+z")) << bind.toStdString();
+  EXPECT_TRUE(bind.contains(" slot-22=Test 22:CTRL+SHIFT+w")) << bind.toStdString();
+  EXPECT_FALSE(bind.contains(" slot-0=")) << bind.toStdString();
+  EXPECT_TRUE(desktop::visibleWindows("^Orvex 2000 Notice$").isEmpty()) << "no shortcut was taken";
+}
+
+TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(XKey("Caps_Lock"));
+  ASSERT_TRUE(XKey("x"));
+  ASSERT_TRUE(target.fieldIs(1, "84101 X", 15000)) << target.field(1).toStdString();
+
+  ASSERT_TRUE(Press(CtrlShiftZ));
+
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_EQ(target.field(1), "84101 XSalt Lake City, UT");
+  // The user's Caps Lock is as it was: on.
+  EXPECT_TRUE(CapsLockOn());
+  ASSERT_TRUE(XKey("y"));
+  EXPECT_TRUE(target.fieldIs(2, "84101Y", 15000)) << target.field(2).toStdString();
+}
+
+TEST_F(HotKeysThroughPortals, FromClipboardIntoClipboard) {
+  Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]"));
+  Target target;
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(target.copy("84101"));
+  ASSERT_TRUE(waitUntil([&] { return target.clipboard() == QString("84101"); }));
+
+  ASSERT_TRUE(Press(CtrlShiftA));
+
+  EXPECT_TRUE(waitUntil([&] { return target.clipboard() == QString("Salt Lake City, UT 84101"); }, 15000))
+      << target.clipboard().value_or("(no answer)").toStdString();
+  EXPECT_EQ(target.field(1), "");  // nothing typed
+}
+
+// The question comes once: each later start opens the keyboard with the token
+// the last start was given (each token opens one session only).
+TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
+  StartPortal();
+  orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    QFile stored(orvex.tokenFile());
+    const QString token = stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()).trimmed() : QString();
+    ASSERT_EQ(token.isEmpty(), run == 0);
+    const int selects = static_cast<int>(portal->calls().filter("RemoteDesktop.SelectDevices").size());
+    ASSERT_TRUE(orvex.start());
+    Target target("84101 ");
+    ASSERT_TRUE(Focused(target));
+    ASSERT_TRUE(Press(CtrlShiftZ));
+    EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+    EXPECT_EQ(portal->count("consent"), 1) << portal->calls().join('\n').toStdString();
+    if (run > 0) {
+      const QStringList all = portal->calls().filter("RemoteDesktop.SelectDevices");
+      ASSERT_GT(all.size(), selects);
+      EXPECT_TRUE(all.at(selects).endsWith(" restore_token=" + token)) << all.at(selects).toStdString();
+    }
+    orvex.stop();
+  }
+}
+
+TEST_F(HotKeysThroughPortals, ATakenShortcutIsReportedByItsKey) {
+  // No name of its own: the description is the key's name.
+  Start("[Hot Key 25]\nIn Use=Yes\nSource=1\nDestination=1\nFormat=[CITY]\n\n",
+        {{"FAKE_PORTAL_TAKEN", Slot(CtrlShiftZ)}});
+  EXPECT_TRUE(waitUntil([] { return !desktop::visibleWindows("^Orvex 2000 Notice$").isEmpty(); }, 20000));
+  const QString bind = portal->first("GlobalShortcuts.BindShortcuts");
+  EXPECT_TRUE(bind.contains(" slot-25=Ctrl+Shift+Z:CTRL+SHIFT+z")) << bind.toStdString();
+}
+
+}  // namespace
+}  // namespace orvex::portal
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -203,6 +203,6 @@ void TMyHotKeys::DoModify() {
   KeyList->setCurrentRow(row);
 }
 
-void TMyHotKeys::FormClose() { ctx_.Platform->hooks.setKeys(HotKeysInUse(*ctx_.Settings)); }
+void TMyHotKeys::FormClose() { ApplyHotKeys(ctx_.Platform->hooks, *ctx_.Settings); }
 
 }  // namespace orvex

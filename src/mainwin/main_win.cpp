@@ -422,7 +422,7 @@ bool TMainWin::FormCreate() {
   if (Settings.UseMouse) Platform.hooks.initMouse(this);
 
   PlaceFrame(QPoint(Settings.MainWindowLeft, Settings.MainWindowTop));
-  Platform.hooks.setKeys(HotKeysInUse(Settings));
+  ApplyHotKeys(Platform.hooks, Settings);
 
   ScreenWidth = Platform.screen.width();
   ScreenHeight = Platform.screen.height();

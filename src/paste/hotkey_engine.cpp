@@ -298,7 +298,7 @@ bool THotKeyEngine::SetItOnTop(bool onTop) {
     return false;
   }
   if (Settings.UseMouse) P.hooks.initMouse(&Listener);
-  P.hooks.setKeys(HotKeysInUse(Settings));
+  ApplyHotKeys(P.hooks, Settings);
   return true;
 }
 

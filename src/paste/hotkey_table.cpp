@@ -119,4 +119,9 @@ std::array<std::uint8_t, HotKeySlotCount> HotKeysInUse(const TSettings& settings
   return bytes;
 }
 
+void ApplyHotKeys(platform::HookLibrary& hooks, const TSettings& settings) {
+  hooks.nameKeys(settings.HotKeyName);
+  hooks.setKeys(HotKeysInUse(settings));
+}
+
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hook.h"
 #include "platform/hook_keys.h"
 #include "settings/settings.h"
 
@@ -33,5 +34,8 @@ std::array<platform::HookKey, HotKeySlotCount> HookKeysOfSlots();
 
 // Byte i is 1 when slot i is in use and 0 otherwise.
 std::array<std::uint8_t, HotKeySlotCount> HotKeysInUse(const TSettings& settings);
+
+// Hands the hook library the slots in use and their names.
+void ApplyHotKeys(platform::HookLibrary& hooks, const TSettings& settings);
 
 }  // namespace orvex

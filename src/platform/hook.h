@@ -2,6 +2,7 @@
 // The hook library: system-wide hot keys and the Alt + right click call-up.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -39,6 +40,9 @@ class HookLibrary {
   virtual void termMouse() = 0;
   // One byte per slot: 1 in use, 0 not.
   virtual void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) = 0;
+  // The slots' names as the user gave them (empty where none), for desktops
+  // that list the shortcuts; before setKeys.
+  virtual void nameKeys(const std::array<std::string, HookSlotCount>& names) { (void)names; }
   // Forgets hot key presses seen but not delivered yet. A press made while
   // one is being handled is lost, also when its keys are let go only after.
   virtual void discardPresses() {}

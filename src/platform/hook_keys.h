@@ -3,6 +3,7 @@
 // keysym (the key names X11 and Wayland keyboards share). The hot key table
 // above translates its slots into these for the hook library.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orvex::platform {
@@ -18,5 +19,10 @@ struct HookKey {
   std::uint8_t modifiers;  // KeyModifier bits
   std::uint32_t keySym;
 };
+
+// The notice for a combination another program holds.
+inline std::string HotKeyTakenText(std::string_view name) {
+  return "The hot key " + std::string(name) + " is already taken by another program and will not work in Orvex 2000.";
+}
 
 }  // namespace orvex::platform

@@ -39,6 +39,7 @@ TEST_F(HotKeyDialogs, ListShowsEverySlotAndClosingHandsTheSlotsToTheHooks) {
   std::array<std::uint8_t, 82> expected{};
   expected[2] = expected[81] = 1;
   EXPECT_EQ(recording.hooks.keys, expected);
+  EXPECT_EQ(recording.hooks.names[2], "Address") << "desktops that list the shortcuts show the slot's name";
 }
 
 TEST_F(HotKeyDialogs, ModifyWithoutASelectionOpensNothing) {

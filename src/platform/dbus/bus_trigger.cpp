@@ -63,6 +63,10 @@ void BusTriggerHooks::setKeys(const std::array<std::uint8_t, HookSlotCount>& inU
   if (inner_) inner_->setKeys(inUse);
 }
 
+void BusTriggerHooks::nameKeys(const std::array<std::string, HookSlotCount>& names) {
+  if (inner_) inner_->nameKeys(names);
+}
+
 void BusTriggerHooks::HotKey(uint slot) {
   if (slot >= static_cast<uint>(HookSlotCount)) {
     sendErrorReply(QDBusError::InvalidArgs,

@@ -47,6 +47,7 @@ class BusTriggerHooks : public QObject, public HookLibrary, protected QDBusConte
   void initMouse(HookListener* window) override;
   void termMouse() override;
   void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) override;
+  void nameKeys(const std::array<std::string, HookSlotCount>& names) override;
   // Also drops bus presses that arrived while one was handled.
   void discardPresses() override;
 

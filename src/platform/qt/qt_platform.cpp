@@ -5,11 +5,19 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
+#include "base/xdg_dirs.h"
 #include "platform/dbus/bus_trigger.h"
+#include "platform/portal/global_shortcut_hooks.h"
+#include "platform/portal/portal_call.h"
+#include "platform/portal/remote_desktop_sender.h"
 #include "platform/posix/lock_file_objects.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/x11_hooks.h"
@@ -39,6 +47,23 @@ bool XKeysHeld() {
   return held;
 }
 
+// Caps Lock as the keyboards' lights show it (the desktop sets them, and the
+// files are readable by everyone); nullopt where no keyboard has the light.
+std::optional<bool> LedCapsLock() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::optional<bool> on;
+  for (const auto& e : fs::directory_iterator("/sys/class/leds", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() < 10 || name.compare(name.size() - 10, 10, "::capslock") != 0) continue;
+    std::ifstream in(e.path() / "brightness");
+    int level = 0;
+    if (!(in >> level)) continue;
+    on = on.value_or(false) || level > 0;
+  }
+  return on;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
@@ -54,7 +79,18 @@ SessionChoice QtPlatform::ChooseSession() {
   const bool x = !qEnvironmentVariableIsEmpty("DISPLAY");
   // A platform the user chose is kept; the services follow it.
   const bool userChose = !chosen.isEmpty();
-  const bool wantWayland = userChose ? chosen.startsWith("wayland") : wayland;
+  const QByteArray forced = qgetenv("ORVEX_SESSION");
+  if (forced == "portal") {
+    c.session = DesktopSession::Portal;
+    if (wayland) c.wayland = WaylandConnection::connect();
+    if (!userChose && x) qputenv("QT_QPA_PLATFORM", "xcb");
+    return c;
+  }
+  if (forced == "x11") {
+    if (!userChose) qputenv("QT_QPA_PLATFORM", "xcb");
+    return c;
+  }
+  const bool wantWayland = forced == "wlroots" || (userChose ? chosen.startsWith("wayland") : wayland);
   if (wantWayland) {
     std::shared_ptr<WaylandConnection> conn = WaylandConnection::connect();
     if (conn && conn->keyboardManager() && conn->seat()) {
@@ -69,9 +105,12 @@ SessionChoice QtPlatform::ChooseSession() {
       if (!userChose) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
       return c;
     }
+    // Limited unless the desktop portals answer (known once the bus is up).
     c.session = DesktopSession::Limited;
     c.missing = conn ? Joined(conn->missing()) : std::string("a Wayland compositor to connect to");
-    // The X11 services still reach the programs that run on Xwayland.
+    c.wayland = std::move(conn);
+    // Our windows on Xwayland: the X11 services still reach the programs
+    // there, and GNOME gives X11 programs the clipboard in the background.
     if (!userChose && x) qputenv("QT_QPA_PLATFORM", "xcb");
     return c;
   }
@@ -89,7 +128,64 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   std::unique_ptr<HookLibrary> inner;
   bool hotKeysOnlyByBus = false;
   std::function<bool()> keysHeld;
-  if (choice_.session == DesktopSession::WaylandWlr) {
+  if (choice_.session == DesktopSession::Limited &&
+      PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
+    choice_.session = DesktopSession::Portal;
+  if (choice_.session == DesktopSession::Portal) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::unique_ptr<FocusControl> focus;
+    if (onX11()) {
+      auto x11 = std::make_unique<X11Focus>(nullptr, true);
+      if (x11->available()) boxes_->setFocusControl(x11.get());
+      focus = std::move(x11);
+    } else {
+      focus = std::make_unique<WaylandFocus>();
+    }
+    // Only read from: the X server's Caps Lock.
+    capsSource_ = std::make_unique<XTestKeySender>(nullptr, onX11());
+    const bool onXwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    auto capsLock = [x = capsSource_.get(), onXwayland] {
+      // Xwayland learns the lock only while one of its windows has the
+      // focus; the keyboard's light always knows.
+      if (onXwayland)
+        if (const auto led = LedCapsLock()) return *led;
+      return x->capsLockOn();
+    };
+    auto keys = std::make_unique<RemoteDesktopSender>(
+        bus, XdgBaseDir("XDG_STATE_HOME", ".local/state") + "/orvex/remote-desktop-token");
+    keys->afterKey = [] { QCoreApplication::processEvents(); };
+    keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
+    keys->capsLock = capsLock;
+    keys->refused = [b = boxes_.get()] {
+      b->show("The desktop did not allow Orvex 2000 to type into other programs, so hot keys cannot type "
+              "there.  Orvex 2000 asks again at the next hot key.",
+              "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+    };
+    // Asked now rather than at the first hot key, so that the desktop's
+    // question does not come between the user and the calling program.
+    keys->start();
+    if (GlobalShortcutHooks::Offered(bus)) {
+      auto shortcuts = std::make_unique<GlobalShortcutHooks>(bus, *boxes_, hotKeys);
+      shortcuts->capsLockOn = capsLock;
+      shortcuts->focusedWindow = [f = focus.get()] { return f->focusedWindow(); };
+      inner = std::move(shortcuts);
+    } else if (onX11()) {
+      // Without the portal the X11 keys still reach programs on Xwayland.
+      auto hooks = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
+      if (hooks->attached()) keysHeld = XKeysHeld;
+      inner = std::move(hooks);
+    }
+    hotKeysOnlyByBus = true;
+    controlText_ = std::make_unique<AtspiFocusText>();
+    if (choice_.wayland && choice_.wayland->dataControl()) {
+      choice_.wayland->watch();
+      clipboard_ = std::make_unique<DataControlClipboard>(*choice_.wayland);
+    } else {
+      clipboard_ = std::make_unique<QtClipboard>();
+    }
+    keys_ = std::move(keys);
+    focus_ = std::move(focus);
+  } else if (choice_.session == DesktopSession::WaylandWlr) {
     WaylandConnection& conn = *choice_.wayland;
     conn.watch();
     auto keys = std::make_unique<VirtualKeyboardSender>(conn);
@@ -144,6 +240,7 @@ QtPlatform::~QtPlatform() {
   clipboard_.reset();
   keys_.reset();
   controlText_.reset();
+  capsSource_.reset();
 }
 
 Platform QtPlatform::platform() {
@@ -162,7 +259,7 @@ void QtPlatform::noticeWhatIsMissing() {
            "Missing: " + choice_.missing + ".  Hot keys reach only programs that run on Xwayland";
     if (!static_cast<BusTriggerHooks*>(hooks_.get())->registered()) text += ", and no session bus answers for Orvex 2000";
     text += ".";
-  } else if (choice_.session == DesktopSession::WaylandWlr) {
+  } else if (choice_.session == DesktopSession::WaylandWlr || choice_.session == DesktopSession::Portal) {
     if (!static_cast<BusTriggerHooks*>(hooks_.get())->registered())
       text = "Hot keys cannot work: no session bus answers for Orvex 2000, so the command `orvex --hotkey N` "
              "cannot reach it.";

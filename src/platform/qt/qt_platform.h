@@ -8,13 +8,20 @@
 //                (wlroots-based): typing through our own virtual keyboard,
 //                the clipboard through the data control protocol, the
 //                focused field through AT-SPI focus events
+//   Portal       a Wayland desktop that types for others only through the
+//                XDG desktop portals (GNOME, KDE Plasma): typing through the
+//                RemoteDesktop portal, hot keys through the GlobalShortcuts
+//                portal where offered, the focused field through AT-SPI
+//                focus events, the clipboard through the data control
+//                protocol where offered (KDE) and else through Xwayland's
+//                (GNOME hands it to X11 programs in the background)
 //   Limited      none of these (for example a Wayland desktop without the
-//                virtual keyboard protocol): the X11 services where Xwayland
-//                runs, and a notice naming what is missing
+//                virtual keyboard protocol or the portal): the X11 services
+//                where Xwayland runs, and a notice naming what is missing
 //
 // Every session also gets the hot key trigger on the session bus
-// (`orvex --hotkey N`). Another kind of session (desktop portals, say) is
-// one more value of DesktopSession and one more branch in the constructor.
+// (`orvex --hotkey N`). ORVEX_SESSION=x11|wlroots|portal overrides the
+// choice (for a desktop that reports itself wrongly, and for tests).
 // Where there is no X display (offscreen) the X11 services report failure
 // rather than pretend: initKey answers 0, typing fails.
 #include <memory>
@@ -35,12 +42,14 @@ class QtHelp;
 class QtShell;
 class QtTray;
 class WaylandConnection;
+class XTestKeySender;
 
-enum class DesktopSession { X11, WaylandWlr, Limited };
+enum class DesktopSession { X11, WaylandWlr, Portal, Limited };
 
 struct SessionChoice {
   DesktopSession session = DesktopSession::X11;
-  // Held over from the probe, for the Wayland services.
+  // Held over from the probe, for the Wayland services (and the clipboard
+  // of a Portal session).
   std::shared_ptr<WaylandConnection> wayland;
   // What the session lacks for the typing aid; empty when nothing.
   std::string missing;
@@ -80,6 +89,7 @@ class QtPlatform {
   std::unique_ptr<QtHelp> help_;
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<QtTray> tray_;
+  std::unique_ptr<XTestKeySender> capsSource_;  // Portal: Caps Lock as the X server has it
   bool noticed_ = false;
 };
 

@@ -118,8 +118,7 @@ void X11HookLibrary::post(void* window, unsigned int message, unsigned long wPar
 
 void X11HookLibrary::grabFailed(void* context, const char* name) {
   auto* self = static_cast<X11HookLibrary*>(context);
-  std::string text = std::string("The hot key ") + name +
-                     " is already taken by another program and will not work in Orvex 2000.";
+  std::string text = HotKeyTakenText(name);
   QMetaObject::invokeMethod(
       self,
       [self, text] {

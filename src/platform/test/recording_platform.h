@@ -88,6 +88,7 @@ class RecordingHooks : public HookLibrary {
   void initMouse(HookListener* window) override;
   void termMouse() override;
   void setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) override;
+  void nameKeys(const std::array<std::string, HookSlotCount>& given) override { names = given; }
   void discardPresses() override { ++discards; }
 
   // What the real library would do for a press of slot's combination: deliver
@@ -102,6 +103,7 @@ class RecordingHooks : public HookLibrary {
   HookListener* keyWindow = nullptr;    // last given to initKey; null when removed
   HookListener* mouseWindow = nullptr;  // last given to initMouse; null when removed
   std::array<std::uint8_t, HookSlotCount> keys{};
+  std::array<std::string, HookSlotCount> names{};  // last given to nameKeys
   int setKeysCalls = 0;
   int discards = 0;
 };

@@ -1,0 +1,210 @@
+#include "platform/portal/global_shortcut_hooks.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QTimer>
+
+#include "platform/portal/portal_call.h"
+
+Q_DECLARE_METATYPE(orvex::platform::PortalShortcut)
+
+namespace orvex::platform {
+
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalShortcut& s) {
+  arg.beginStructure();
+  arg << s.id << s.properties;
+  arg.endStructure();
+  return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& s) {
+  arg.beginStructure();
+  arg >> s.id >> s.properties;
+  arg.endStructure();
+  return arg;
+}
+
+namespace {
+
+const QString Interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+constexpr int CallTimeoutMs = 30000;
+// Binding may show the desktop's dialog for choosing the triggers.
+constexpr int BindTimeoutMs = 300000;
+
+void RegisterTypes() {
+  static const bool done = [] {
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    return true;
+  }();
+  (void)done;
+}
+
+QList<PortalShortcut> ShortcutsOf(const QVariant& v) {
+  QList<PortalShortcut> list;
+  if (v.canConvert<QDBusArgument>()) v.value<QDBusArgument>() >> list;
+  else list = v.value<QList<PortalShortcut>>();
+  return list;
+}
+
+bool SameShortcuts(const std::vector<PortalShortcut>& a, const std::vector<PortalShortcut>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].id != b[i].id || a[i].properties != b[i].properties) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string PortalTrigger(const HookKey& key) {
+  std::string out;
+  if (key.modifiers & ModifierCtrl) out += "CTRL+";
+  if (key.modifiers & ModifierAlt) out += "ALT+";
+  if (key.modifiers & ModifierShift) out += "SHIFT+";
+  char name[64];
+  if (xkb_keysym_get_name(key.keySym, name, sizeof name) <= 0) return {};
+  return out + name;
+}
+
+QString GlobalShortcutHooks::SlotId(int slot) { return QStringLiteral("slot-%1").arg(slot); }
+
+int GlobalShortcutHooks::SlotOf(const QString& id) {
+  if (!id.startsWith(QStringLiteral("slot-"))) return -1;
+  bool ok = false;
+  const int slot = id.mid(5).toInt(&ok);
+  return ok && slot >= 0 && slot < HookSlotCount && id == SlotId(slot) ? slot : -1;
+}
+
+GlobalShortcutHooks::GlobalShortcutHooks(QDBusConnection bus, MessageBoxes& boxes, std::span<const HookKey> keys,
+                                         QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), boxes_(boxes), keys_(keys.begin(), keys.end()) {
+  RegisterTypes();
+  bus_.connect(PortalService, PortalPath, Interface, QStringLiteral("Activated"), this,
+               SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+  bus_.connect(PortalService, PortalPath, Interface, QStringLiteral("Deactivated"), this,
+               SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+}
+
+GlobalShortcutHooks::~GlobalShortcutHooks() { ClosePortalSession(bus_, session_); }
+
+bool GlobalShortcutHooks::Offered(QDBusConnection bus) { return PortalVersion(bus, Interface).has_value(); }
+
+std::uint16_t GlobalShortcutHooks::initKey(HookListener* window) {
+  listener_ = window;
+  return 1;
+}
+
+void GlobalShortcutHooks::termKey() {
+  listener_ = nullptr;
+  pending_ = {};
+}
+
+void GlobalShortcutHooks::nameKeys(const std::array<std::string, HookSlotCount>& names) { names_ = names; }
+
+void GlobalShortcutHooks::discardPresses() {
+  ++presses_;
+  pending_ = {};
+}
+
+std::vector<PortalShortcut> GlobalShortcutHooks::wanted() const {
+  std::vector<PortalShortcut> out;
+  for (int slot = 0; slot < HookSlotCount && slot < static_cast<int>(keys_.size()); ++slot) {
+    if (!inUse_[slot]) continue;
+    const HookKey& key = keys_[slot];
+    const std::string& name = names_[slot];
+    QVariantMap props{{QStringLiteral("description"),
+                       QString::fromStdString(name.empty() ? std::string(key.name) : name)}};
+    const std::string trigger = PortalTrigger(key);
+    if (!trigger.empty()) props.insert(QStringLiteral("preferred_trigger"), QString::fromStdString(trigger));
+    out.push_back({SlotId(slot), props});
+  }
+  return out;
+}
+
+void GlobalShortcutHooks::setKeys(const std::array<std::uint8_t, HookSlotCount>& inUse) {
+  inUse_ = inUse;
+  if (SameShortcuts(wanted(), boundSet_)) return;
+  if (binding_) {
+    rebindWanted_ = true;  // after the binding under way
+    return;
+  }
+  bind();
+}
+
+void GlobalShortcutHooks::bind() {
+  const std::vector<PortalShortcut> asked = wanted();
+  boundSet_ = asked;
+  ClosePortalSession(bus_, session_);
+  session_.clear();
+  if (asked.empty()) return;
+  binding_ = true;
+  rebindWanted_ = false;
+  QVariantMap options{{QStringLiteral("session_handle_token"), PortalToken()}};
+  PortalRequest::call(
+      bus_, Interface, QStringLiteral("CreateSession"), {options},
+      [this, asked](const PortalAnswer& a) {
+        const QString session = a.results.value(QStringLiteral("session_handle")).toString();
+        if (a.response != 0 || session.isEmpty()) return bound(asked, a.response, {});
+        session_ = session;
+        QList<PortalShortcut> list(asked.begin(), asked.end());
+        PortalRequest::call(bus_, Interface, QStringLiteral("BindShortcuts"),
+                            {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(list), QString(),
+                             QVariantMap{}},
+                            [this, asked](const PortalAnswer& b) { bound(asked, b.response, b.results); },
+                            BindTimeoutMs);
+      },
+      CallTimeoutMs);
+}
+
+void GlobalShortcutHooks::bound(const std::vector<PortalShortcut>& asked, unsigned response,
+                                const QVariantMap& results) {
+  binding_ = false;
+  if (rebindWanted_) {
+    bind();
+    return;
+  }
+  if (response != 0) {
+    // Nothing bound: the trigger command is left.
+    boundSet_.clear();
+    boxes_.show("The desktop did not let Orvex 2000 use its hot keys.  Bind a key to the command "
+                "\"orvex --hotkey N\" in the desktop's keyboard settings instead.",
+                "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+    return;
+  }
+  const QList<PortalShortcut> given = ShortcutsOf(results.value(QStringLiteral("shortcuts")));
+  for (const PortalShortcut& s : asked) {
+    bool triggered = false;
+    for (const PortalShortcut& g : given)
+      if (g.id == s.id) triggered = !g.properties.value(QStringLiteral("trigger_description")).toString().isEmpty();
+    const int slot = SlotOf(s.id);
+    if (!triggered && slot >= 0) boxes_.show(HotKeyTakenText(keys_[slot].name), "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+  }
+}
+
+void GlobalShortcutHooks::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
+  const int slot = SlotOf(id);
+  if (session.path() != session_ || slot < 0 || !inUse_[slot] || !listener_) return;
+  // What the press found is taken now; it is delivered when its keys are let go.
+  std::uint32_t wParam = static_cast<std::uint32_t>(slot);
+  if (capsLockOn && capsLockOn()) wParam |= HotKeyCapsLockBit;
+  pending_ = {slot, wParam, focusedWindow ? focusedWindow() : 0, ++presses_};
+  QTimer::singleShot(ReleaseTimeoutMs, this, [this, press = presses_] { deliver(press); });
+}
+
+void GlobalShortcutHooks::onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                                        const QVariantMap&) {
+  if (session.path() != session_ || SlotOf(id) != pending_.slot) return;
+  const unsigned press = pending_.press;
+  QTimer::singleShot(0, this, [this, press] { deliver(press); });
+}
+
+void GlobalShortcutHooks::deliver(unsigned press) {
+  if (pending_.slot < 0 || pending_.press != press || press != presses_ || !listener_) return;
+  const Pending p = pending_;
+  pending_ = {};
+  listener_->hotKeyMessage(p.wParam, p.focused);
+}
+
+}  // namespace orvex::platform

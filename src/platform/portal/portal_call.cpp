@@ -1,0 +1,109 @@
+#include "platform/portal/portal_call.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace orvex::platform {
+
+std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interface, int timeoutMs) {
+  QDBusMessage m = QDBusMessage::createMethodCall(PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("Get"));
+  m << interface << QStringLiteral("version");
+  const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  const QVariant v = reply.arguments().first().value<QDBusVariant>().variant();
+  bool ok = false;
+  const unsigned version = v.toUInt(&ok);
+  if (!ok || version == 0) return std::nullopt;
+  return version;
+}
+
+QString PortalToken() {
+  static unsigned counter = 0;
+  return QStringLiteral("orvex%1_%2").arg(++counter).arg(QRandomGenerator::global()->generate());
+}
+
+PortalRequest::PortalRequest(QDBusConnection bus, Done done) : bus_(std::move(bus)), done_(std::move(done)) {}
+
+void PortalRequest::listen(const QString& path) {
+  if (path == path_) return;
+  if (!path_.isEmpty())
+    bus_.disconnect(PortalService, path_, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                    this, SLOT(onResponse(uint, QVariantMap)));
+  path_ = path;
+  bus_.connect(PortalService, path_, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), this,
+               SLOT(onResponse(uint, QVariantMap)));
+}
+
+void PortalRequest::onResponse(uint response, const QVariantMap& results) { finish({response, results, {}}); }
+
+void PortalRequest::finish(const PortalAnswer& answer) {
+  if (finished_) return;
+  finished_ = true;
+  bus_.disconnect(PortalService, path_, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                  this, SLOT(onResponse(uint, QVariantMap)));
+  // Later, so that done may start the next call and this object goes after it.
+  Done done = std::move(done_);
+  QTimer::singleShot(0, this, [this, done, answer] {
+    if (done) done(answer);
+    deleteLater();
+  });
+}
+
+void PortalRequest::call(QDBusConnection bus, const QString& interface, const QString& method, QVariantList args,
+                         Done done, int timeoutMs) {
+  auto* request = new PortalRequest(bus, std::move(done));
+  const QString token = PortalToken();
+  QString sender = bus.baseService();
+  if (sender.startsWith(u':')) sender.remove(0, 1);
+  sender.replace(u'.', u'_');
+  request->listen(QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
+  QVariantMap options = args.isEmpty() ? QVariantMap{} : args.takeLast().toMap();
+  options.insert(QStringLiteral("handle_token"), token);
+  args.append(options);
+
+  QDBusMessage m = QDBusMessage::createMethodCall(PortalService, PortalPath, interface, method);
+  m.setArguments(args);
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, timeoutMs), request);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, watcher] {
+    QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+    watcher->deleteLater();
+    if (reply.isError()) {
+      request->finish({2, {}, reply.error().message()});
+      return;
+    }
+    // Portals older than the handle_token rule answer on a path of their own.
+    request->listen(reply.value().path());
+  });
+  QTimer::singleShot(timeoutMs, request, [request] { request->finish({2, {}, QStringLiteral("no answer in time")}); });
+}
+
+PortalAnswer PortalRequest::callAndWait(QDBusConnection bus, const QString& interface, const QString& method,
+                                        QVariantList args, int timeoutMs) {
+  PortalAnswer answer;
+  bool done = false;
+  QEventLoop loop;
+  call(bus, interface, method, std::move(args),
+       [&](const PortalAnswer& a) {
+         answer = a;
+         done = true;
+         loop.quit();
+       },
+       timeoutMs);
+  if (!done) loop.exec();
+  return answer;
+}
+
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath) {
+  if (sessionPath.isEmpty()) return;
+  bus.asyncCall(QDBusMessage::createMethodCall(PortalService, sessionPath, QStringLiteral("org.freedesktop.portal.Session"),
+                                               QStringLiteral("Close")));
+}
+
+}  // namespace orvex::platform

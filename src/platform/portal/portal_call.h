@@ -1,0 +1,68 @@
+#pragma once
+// Calls to the XDG desktop portals (org.freedesktop.portal.Desktop on the
+// session bus), the way GNOME and KDE Plasma let an ordinary program type
+// into others and take global shortcuts.
+//
+// Most portal methods answer twice: at once with the path of a Request
+// object, and later (after the user has been asked, say) with its Response
+// signal. The path is known before the call from the handle_token we choose,
+// so the signal is subscribed first and an answer cannot arrive unseen.
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace orvex::platform {
+
+inline constexpr const char* PortalService = "org.freedesktop.portal.Desktop";
+inline constexpr const char* PortalPath = "/org/freedesktop/portal/desktop";
+
+// The portal's answer: 0 success, 1 the user cancelled, 2 anything else
+// (also a failed call or no answer in time).
+struct PortalAnswer {
+  unsigned response = 2;
+  QVariantMap results;
+  QString error;  // why, when the call itself failed
+};
+
+// The version a portal interface reports; nullopt when it is not offered.
+std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interface, int timeoutMs = 3000);
+
+// A new token for handle_token or session_handle_token.
+QString PortalToken();
+
+class PortalRequest : public QObject {
+  Q_OBJECT
+ public:
+  using Done = std::function<void(const PortalAnswer&)>;
+  // Calls interface.method with args, the last of which is the options
+  // (a{sv}) into which handle_token goes; done runs once, from the event
+  // loop. timeoutMs bounds the wait for the Response (a question to the user
+  // may take long).
+  static void call(QDBusConnection bus, const QString& interface, const QString& method, QVariantList args,
+                   Done done, int timeoutMs);
+  // The same, waiting in a local event loop for the answer.
+  static PortalAnswer callAndWait(QDBusConnection bus, const QString& interface, const QString& method,
+                                  QVariantList args, int timeoutMs);
+
+ private Q_SLOTS:
+  void onResponse(uint response, const QVariantMap& results);
+
+ private:
+  PortalRequest(QDBusConnection bus, Done done);
+  void finish(const PortalAnswer& answer);
+  void listen(const QString& path);
+
+  QDBusConnection bus_;
+  Done done_;
+  QString path_;
+  bool finished_ = false;
+};
+
+// Closes a portal session (org.freedesktop.portal.Session.Close); no answer awaited.
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath);
+
+}  // namespace orvex::platform

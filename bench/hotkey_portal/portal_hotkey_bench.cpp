@@ -65,8 +65,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (!waitUntil([&] { return target.field(1) == expected; }, 10000)) {
-      std::fprintf(stderr, "press %d: lost or reordered characters: \"%s\"\n", i + 1,
-                   target.field(1).right(60).toLocal8Bit().constData());
+      const QString field = target.field(1);
+      std::fprintf(stderr, "press %d: %lld characters instead of %lld, ending \"%s\"%s\n", i + 1,
+                   static_cast<long long>(field.size()), static_cast<long long>(expected.size()),
+                   field.right(60).toLocal8Bit().constData(),
+                   orvex::desktop::visibleWindows("^Orvex 2000 (Error|Notice)$").isEmpty() ? "" : "; a notice shows");
+      // What the program asked of the portal since the press.
+      const QStringList calls = portal.calls();
+      const qsizetype at = calls.lastIndexOf("Activate slot-25");
+      std::fprintf(stderr, "  portal calls since: %s\n",
+                   qPrintable(at < 0 ? QString("(no press)") : calls.mid(at + 1).join(", ").left(300)));
       ++failures;
       if (!target.set(start)) return 2;
       expected = start;
@@ -78,8 +86,11 @@ int main(int argc, char** argv) {
 
   std::sort(ms.begin(), ms.end());
   auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
-  std::printf("Portal hot key, source %s, 40 characters typed, %d presses: median %.1f ms, p95 %.1f ms, "
-              "max %.1f ms; %d not exactly right\n",
-              source == 1 ? "calling field" : "clipboard", repetitions, pct(0.5), pct(0.95), ms.back(), failures);
+  double sum = 0;
+  for (double v : ms) sum += v;
+  std::printf("Portal hot key, source %s, 40 characters typed, %d presses: mean %.1f ms, median %.1f ms, "
+              "p95 %.1f ms, max %.1f ms; %d not exactly right\n",
+              source == 1 ? "calling field" : "clipboard", repetitions, sum / ms.size(), pct(0.5), pct(0.95),
+              ms.back(), failures);
   return failures == 0 ? 0 : 1;
 }

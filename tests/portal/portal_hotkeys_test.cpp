@@ -128,7 +128,7 @@ TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   ASSERT_TRUE(Press(CtrlShiftZ));
 
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
-  EXPECT_EQ(target.field(1), "84101 XSalt Lake City, UT");
+  EXPECT_EQ(target.field(1).toStdString(), "84101 XSalt Lake City, UT");
   // The user's Caps Lock is as it was: on.
   EXPECT_TRUE(CapsLockOn());
   ASSERT_TRUE(XKey("y"));

@@ -7,6 +7,13 @@
 // and one remote desktop keysym call per key press and release, which the
 // portal service forwards to the X server. A press whose text is not exactly
 // right is counted, and the field starts over.
+// The next press waits until the portal has seen the last key let go, as the
+// field shows the last character before its key is released. The program
+// drops presses that come while it still handles one (so that a press never
+// starts a second expansion behind the first); one that comes in the moment
+// between its last key and its return to idle is dropped too. Such a press
+// (no portal call at all after it, nothing typed, no notice) is counted apart
+// and made again.
 // Run it with bench/hotkey_portal/run.sh [repetitions] [source 1 or 2].
 #include <QCoreApplication>
 #include <algorithm>
@@ -53,10 +60,30 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The portal's log, read as it grows.
+  QFile log(portal.logFile());
+  if (!log.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "no portal log\n");
+    return 2;
+  }
+  QByteArray lastCall;
+  auto lastKeyReleased = [&] {
+    const QByteArray more = log.readAll();
+    if (!more.trimmed().isEmpty()) lastCall = more.trimmed().split('\n').last();  // whole lines
+    return lastCall == "Keysym 0x2e 0";  // the expansion's closing "."
+  };
+
+  // What the program asked of the portal since the last press.
+  auto callsSincePress = [&] {
+    const QStringList calls = portal.calls();
+    return calls.mid(calls.lastIndexOf("Activate slot-25") + 1);
+  };
+
   std::vector<double> ms;
-  int failures = 0;
+  int failures = 0, dropped = 0;
   QString expected = start;
   for (int i = 0; i < repetitions; ++i) {
+    const QString before = expected;
     expected += expansion;
     const auto pressed = std::chrono::steady_clock::now();
     const QString error = portal.activate("slot-25");
@@ -66,21 +93,31 @@ int main(int argc, char** argv) {
     }
     if (!waitUntil([&] { return target.field(1) == expected; }, 10000)) {
       const QString field = target.field(1);
+      const QStringList since = callsSincePress();
+      if (field == before && since.isEmpty() &&
+          orvex::desktop::visibleWindows("^Orvex 2000 (Error|Notice)$").isEmpty()) {
+        // Came while the program was still finishing the last press: pressed again.
+        std::fprintf(stderr, "press %d: dropped while the last press was finishing; pressed again\n", i + 1);
+        if (++dropped > 10) return 2;
+        expected = before;
+        --i;
+        continue;
+      }
       std::fprintf(stderr, "press %d: %lld characters instead of %lld, ending \"%s\"%s\n", i + 1,
                    static_cast<long long>(field.size()), static_cast<long long>(expected.size()),
                    field.right(60).toLocal8Bit().constData(),
                    orvex::desktop::visibleWindows("^Orvex 2000 (Error|Notice)$").isEmpty() ? "" : "; a notice shows");
-      // What the program asked of the portal since the press.
-      const QStringList calls = portal.calls();
-      const qsizetype at = calls.lastIndexOf("Activate slot-25");
-      std::fprintf(stderr, "  portal calls since: %s\n",
-                   qPrintable(at < 0 ? QString("(no press)") : calls.mid(at + 1).join(", ").left(300)));
+      std::fprintf(stderr, "  portal calls since: %s\n", qPrintable(since.join(", ").left(300)));
       ++failures;
       if (!target.set(start)) return 2;
       expected = start;
       continue;
     }
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count());
+    if (!waitUntil(lastKeyReleased, 10000)) {
+      std::fprintf(stderr, "press %d: the last key was not let go\n", i + 1);
+      ++failures;
+    }
   }
   if (ms.empty()) return 1;
 
@@ -89,8 +126,8 @@ int main(int argc, char** argv) {
   double sum = 0;
   for (double v : ms) sum += v;
   std::printf("Portal hot key, source %s, 40 characters typed, %d presses: mean %.1f ms, median %.1f ms, "
-              "p95 %.1f ms, max %.1f ms; %d not exactly right\n",
+              "p95 %.1f ms, max %.1f ms; %d not exactly right; %d dropped as too early and pressed again\n",
               source == 1 ? "calling field" : "clipboard", repetitions, sum / ms.size(), pct(0.5), pct(0.95),
-              ms.back(), failures);
+              ms.back(), failures, dropped);
   return failures == 0 ? 0 : 1;
 }

@@ -46,6 +46,8 @@ class FakePortal {
     }
   }
 
+  QString logFile() const { return log_; }
+
   // Every call so far, one line each (all runs that shared the log).
   QStringList calls() const {
     QFile f(log_);

@@ -38,6 +38,19 @@ bool CapsLockOn() {
 
 bool XKey(const QString& key) { return desktop::run("xdotool", {"key", key}); }
 
+const char* const NoticeTitle = "^Orvex 2000 Notice$";
+
+bool NoticeShows() {
+  return waitUntil([] { return !desktop::visibleWindows(NoticeTitle).isEmpty(); }, 20000);
+}
+
+// The user reads the notice and presses Enter on it.
+bool DismissNotice() {
+  const auto boxes = desktop::visibleWindows(NoticeTitle);
+  return !boxes.isEmpty() && desktop::run("xdotool", {"windowfocus", "--sync", QString::number(boxes.first())}) &&
+         XKey("Return") && waitUntil([] { return desktop::visibleWindows(NoticeTitle).isEmpty(); }, 15000);
+}
+
 class HotKeysThroughPortals : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -114,7 +127,7 @@ TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
   EXPECT_TRUE(bind.contains(" slot-25=Test 25:CTRL+SHIFT+z")) << bind.toStdString();
   EXPECT_TRUE(bind.contains(" slot-22=Test 22:CTRL+SHIFT+w")) << bind.toStdString();
   EXPECT_FALSE(bind.contains(" slot-0=")) << bind.toStdString();
-  EXPECT_TRUE(desktop::visibleWindows("^Orvex 2000 Notice$").isEmpty()) << "no shortcut was taken";
+  EXPECT_TRUE(desktop::visibleWindows(NoticeTitle).isEmpty()) << "no shortcut was taken";
 }
 
 TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
@@ -129,8 +142,8 @@ TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
 
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
   EXPECT_EQ(target.field(1).toStdString(), "84101 XSalt Lake City, UT");
-  // The user's Caps Lock is as it was: on.
-  EXPECT_TRUE(CapsLockOn());
+  // The user's Caps Lock is as it was: on (switched back after the last key).
+  EXPECT_TRUE(waitUntil(CapsLockOn, 15000));
   ASSERT_TRUE(XKey("y"));
   EXPECT_TRUE(target.fieldIs(2, "84101Y", 15000)) << target.field(2).toStdString();
 }
@@ -179,9 +192,58 @@ TEST_F(HotKeysThroughPortals, ATakenShortcutIsReportedByItsKey) {
   // No name of its own: the description is the key's name.
   Start("[Hot Key 25]\nIn Use=Yes\nSource=1\nDestination=1\nFormat=[CITY]\n\n",
         {{"FAKE_PORTAL_TAKEN", Slot(CtrlShiftZ)}});
-  EXPECT_TRUE(waitUntil([] { return !desktop::visibleWindows("^Orvex 2000 Notice$").isEmpty(); }, 20000));
+  EXPECT_TRUE(NoticeShows());
   const QString bind = portal->first("GlobalShortcuts.BindShortcuts");
   EXPECT_TRUE(bind.contains(" slot-25=Ctrl+Shift+Z:CTRL+SHIFT+z")) << bind.toStdString();
+}
+
+// What the desktop refuses is said in a notice; nothing is typed, and the
+// keyboard is asked for again at the next hot key.
+TEST_F(HotKeysThroughPortals, RefusalsAreReportedAndTypeNothing) {
+  struct Case {
+    const char* name;
+    const char* env;
+    int consents;  // questions after one press by the trigger command
+  };
+  const Case cases[] = {
+      {"keyboard refused", "FAKE_PORTAL_CONSENT", 2},
+      {"shortcuts refused", "FAKE_PORTAL_SHORTCUTS_CONSENT", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortalOrvex program;
+    QTemporaryDir logs;
+    FakePortal service(QDir(logs.path()), {{c.env, "deny"}});
+    ASSERT_TRUE(service.start());
+    program.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(NoticeShows());
+    ASSERT_TRUE(DismissNotice());
+    Target target("84101 ");
+    ASSERT_TRUE(Focused(target));
+    QString err;
+    EXPECT_EQ(program.command({"--hotkey", "25"}, &err), 0) << err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.count("consent") == c.consents; }, 15000))
+        << service.calls().join('\n').toStdString();
+    if (c.consents == 1) {
+      EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << "the trigger command still works";
+    } else {
+      EXPECT_TRUE(NoticeShows()) << "refused again";
+      EXPECT_EQ(service.calls().filter("Keysym").size(), 0);
+      EXPECT_EQ(target.field(1), "");  // no change reported
+    }
+  }
+}
+
+TEST_F(HotKeysThroughPortals, WithoutGlobalShortcutsTheTriggerCommandTypes) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"), {{"FAKE_PORTAL_NO_SHORTCUTS", "1"}});
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  QString err;
+  ASSERT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << err.toStdString();
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
+  EXPECT_EQ(portal->first("GlobalShortcuts."), "");
 }
 
 }  // namespace

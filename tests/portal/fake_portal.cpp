@@ -16,6 +16,8 @@
 // The test control interface org.orvex.FakePortal on the portal object:
 //   Activate(s id)  a press and release of every live session's shortcut id
 //   Calls() -> as   the log so far
+//   Revoke()        the user takes the keyboard back: remote desktop sessions
+//                   close (with the Closed signal) and every token is spent
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -236,6 +238,11 @@ class Tokens {
     save();
     return token;
   }
+  void spendAll() {
+    for (auto* set : {&running_, &lasting_})
+      for (auto it = set->begin(); it != set->end(); ++it) *it = false;
+    save();
+  }
   // Whether the token was issued here and never used; it is used from now on.
   bool redeem(const QString& token) {
     for (auto* set : {&running_, &lasting_})
@@ -357,7 +364,8 @@ class FakePortal : public QDBusVirtualObject {
         "<property name=\"version\" type=\"u\" access=\"read\"/></interface>"
         "<interface name=\"org.orvex.FakePortal\">"
         "<method name=\"Activate\"><arg type=\"s\" name=\"shortcut_id\" direction=\"in\"/></method>"
-        "<method name=\"Calls\"><arg type=\"as\" name=\"calls\" direction=\"out\"/></method></interface>";
+        "<method name=\"Calls\"><arg type=\"as\" name=\"calls\" direction=\"out\"/></method>"
+        "<method name=\"Revoke\"/></interface>";
     if (shortcuts_)
       xml +=
           "<interface name=\"org.freedesktop.portal.GlobalShortcuts\">"
@@ -518,6 +526,12 @@ class FakePortal : public QDBusVirtualObject {
   bool control(const QDBusMessage& m, QDBusConnection& bus) {
     if (m.member() == "Calls") {
       bus.send(m.createReply(calls_));
+    } else if (m.member() == "Revoke") {
+      record("Revoke");
+      tokens_.spendAll();
+      for (const QString& path : sessions_.keys())
+        if (sessions_[path].remote) closeSession(path, bus);
+      bus.send(m.createReply());
     } else if (m.member() == "Activate") {
       const QString id = m.arguments().value(0).toString();
       int fired = 0;

@@ -194,6 +194,8 @@ TEST_F(FakePortalService, KeyboardIsRefusedUnlessTheCallersSessionWasGrantedOne)
   EXPECT_NE(other.keysym(session, 'a', 1), "") << "another client's session";
   EXPECT_EQ(client.keysym(session, 0xffe1, 1), "");
   EXPECT_EQ(client.keysym(session, 0xffe1, 0), "");
+  ASSERT_EQ(portal->revoke(), "");
+  EXPECT_NE(client.keysym(session, 'a', 1), "") << "taken back";
 
   portal->stop();
   ASSERT_TRUE(Start({{"FAKE_PORTAL_CONSENT", "deny"}}));

@@ -64,16 +64,20 @@ class FakePortal {
 
   // A press and release of the shortcut, as the desktop reports it to the
   // sessions that bound it; the error message if it could not.
-  QString activate(const QString& id) const {
+  QString activate(const QString& id) const { return control("Activate", {id}); }
+  // The user takes the keyboard back in the desktop's settings.
+  QString revoke() const { return control("Revoke", {}); }
+
+ private:
+  QString control(const QString& method, const QVariantList& args) const {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
                                                        "/org/freedesktop/portal/desktop", "org.orvex.FakePortal",
-                                                       "Activate");
-    call << id;
+                                                       method);
+    call.setArguments(args);
     QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
     return reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
   }
 
- private:
   QString log_;
   QList<std::pair<QString, QString>> env_;
   QProcess process_;

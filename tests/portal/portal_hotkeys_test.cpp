@@ -188,6 +188,21 @@ TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
   }
 }
 
+TEST_F(HotKeysThroughPortals, KeyboardTakenBackIsAskedForAgainAtTheNextPress) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Press(CtrlShiftZ));
+  ASSERT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+
+  ASSERT_EQ(portal->revoke(), "");
+  ASSERT_TRUE(target.set("84101 "));
+  ASSERT_TRUE(Press(CtrlShiftZ));
+
+  EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+  EXPECT_EQ(portal->count("consent"), 2);
+}
+
 TEST_F(HotKeysThroughPortals, ATakenShortcutIsReportedByItsKey) {
   // No name of its own: the description is the key's name.
   Start("[Hot Key 25]\nIn Use=Yes\nSource=1\nDestination=1\nFormat=[CITY]\n\n",

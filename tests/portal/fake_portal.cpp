@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -35,10 +34,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <memory>
-#include <vector>
 
 // After Qt: Xlib defines names that Qt uses.
 #include <X11/Xlib.h>

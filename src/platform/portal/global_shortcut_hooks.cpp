@@ -145,7 +145,7 @@ void GlobalShortcutHooks::bind() {
   PortalRequest::call(
       bus_, Interface, QStringLiteral("CreateSession"), {options},
       [this, asked](const PortalAnswer& a) {
-        const QString session = a.results.value(QStringLiteral("session_handle")).toString();
+        const QString session = SessionHandleOf(a.results);
         if (a.response != 0 || session.isEmpty()) return bound(asked, a.response, {});
         session_ = session;
         QList<PortalShortcut> list(asked.begin(), asked.end());

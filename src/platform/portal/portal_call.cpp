@@ -24,6 +24,12 @@ std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interf
   return version;
 }
 
+QString SessionHandleOf(const QVariantMap& results) {
+  const QVariant v = results.value(QStringLiteral("session_handle"));
+  if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
+  return v.toString();
+}
+
 QString PortalToken() {
   static unsigned counter = 0;
   return QStringLiteral("orvex%1_%2").arg(++counter).arg(QRandomGenerator::global()->generate());

@@ -31,6 +31,10 @@ struct PortalAnswer {
 // The version a portal interface reports; nullopt when it is not offered.
 std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interface, int timeoutMs = 3000);
 
+// The session_handle of a CreateSession answer (a string by the
+// documentation; some desktops send an object path); empty when absent.
+QString SessionHandleOf(const QVariantMap& results);
+
 // A new token for handle_token or session_handle_token.
 QString PortalToken();
 

@@ -60,7 +60,7 @@ void RemoteDesktopSender::start() {
   QVariantMap options{{QStringLiteral("session_handle_token"), PortalToken()}};
   PortalRequest::call(bus_, Interface, QStringLiteral("CreateSession"), {options},
                       [this](const PortalAnswer& a) {
-                        session_ = a.results.value(QStringLiteral("session_handle")).toString();
+                        session_ = SessionHandleOf(a.results);
                         if (a.response != 0 || session_.isEmpty()) return fail(false);
                         bus_.connect(PortalService, session_, QStringLiteral("org.freedesktop.portal.Session"),
                                      QStringLiteral("Closed"), this, SLOT(onSessionClosed()));

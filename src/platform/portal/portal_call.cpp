@@ -106,10 +106,13 @@ PortalAnswer PortalRequest::callAndWait(QDBusConnection bus, const QString& inte
   return answer;
 }
 
-void ClosePortalSession(QDBusConnection bus, const QString& sessionPath) {
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, bool wait) {
   if (sessionPath.isEmpty()) return;
-  bus.asyncCall(QDBusMessage::createMethodCall(PortalService, sessionPath, QStringLiteral("org.freedesktop.portal.Session"),
-                                               QStringLiteral("Close")));
+  const QDBusMessage m = QDBusMessage::createMethodCall(PortalService, sessionPath,
+                                                        QStringLiteral("org.freedesktop.portal.Session"),
+                                                        QStringLiteral("Close"));
+  if (wait) bus.call(m, QDBus::Block, 5000);
+  else bus.asyncCall(m);
 }
 
 }  // namespace orvex::platform

@@ -66,7 +66,8 @@ class PortalRequest : public QObject {
   bool finished_ = false;
 };
 
-// Closes a portal session (org.freedesktop.portal.Session.Close); no answer awaited.
-void ClosePortalSession(QDBusConnection bus, const QString& sessionPath);
+// Closes a portal session (org.freedesktop.portal.Session.Close); wait:
+// until the desktop has answered (bounded), else no answer is awaited.
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, bool wait = false);
 
 }  // namespace orvex::platform

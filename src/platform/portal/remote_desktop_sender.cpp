@@ -140,6 +140,9 @@ TypeOutcome RemoteDesktopSender::typeKeys(std::string_view keys, bool capsLockWa
 
   const bool capsOn = capsLockOn();
   const std::vector<PortalKeyEvent> events = PortalKeyEvents(keys, capsOn);
+  if (typable)
+    for (const PortalKeyEvent& e : events)
+      if (!typable(e.keysym)) return TypeOutcome::NotOnLayout;
   std::set<std::uint32_t> down;
   bool capsSwitchedOff = false;
   // Leaves no key down and Caps Lock as the user had it.

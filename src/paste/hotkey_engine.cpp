@@ -213,6 +213,10 @@ void THotKeyEngine::IntoProgram() {
       Notice("Typing stopped because keys were held down on the keyboard for too long, so the "
              "calling program may hold only part of the text.");
       break;
+    case TypeOutcome::NotOnLayout:
+      Notice("Nothing was typed because the desktop's keyboard layout has no key for a character of the text.  "
+             "A hot key that puts the text on the clipboard can take it there.");
+      break;
     case TypeOutcome::Failed:
       Error("Key strokes could not be sent to the calling program.");
       break;

@@ -20,6 +20,7 @@ enum class TypeOutcome {
   Typed,       // every key was sent
   FocusMoved,  // the focus left the target window; typing stopped there
   KeysHeld,    // keys stayed held down past the time limit; typing stopped there
+  NotOnLayout, // the desktop can type only what its layout has, and a character is not on it; nothing was sent
   Failed,      // no keyboard to type with (no display, no XTest)
 };
 

@@ -257,14 +257,18 @@ TEST_F(HotKeyEngineTest, TypingThatDoesNotArriveIsReported) {
   Press(0);
   rp.keys.outcome = TypeOutcome::Failed;
   Press(0);
+  rp.keys.outcome = TypeOutcome::NotOnLayout;
+  Press(0);
 
-  ASSERT_EQ(rp.boxes.shown.size(), 3u);
+  ASSERT_EQ(rp.boxes.shown.size(), 4u);
   EXPECT_EQ(rp.boxes.shown[0].caption, "Orvex 2000 Notice");
   EXPECT_NE(rp.boxes.shown[0].text.find("focus"), std::string::npos);
   // A cut text is never left without a word.
   EXPECT_EQ(rp.boxes.shown[1].caption, "Orvex 2000 Notice");
   EXPECT_NE(rp.boxes.shown[1].text.find("held down"), std::string::npos);
   EXPECT_EQ(rp.boxes.shown[2].caption, "Orvex 2000 Error");
+  EXPECT_EQ(rp.boxes.shown[3].caption, "Orvex 2000 Notice");
+  EXPECT_NE(rp.boxes.shown[3].text.find("Nothing was typed"), std::string::npos);
 }
 
 TEST_F(HotKeyEngineTest, FormatOfOnlyKeyTokensPutsNothingOnTheClipboardButKeysAreTyped) {

@@ -136,19 +136,26 @@ void GlobalShortcutHooks::setKeys(const std::array<std::uint8_t, HookSlotCount>&
 void GlobalShortcutHooks::bind() {
   const std::vector<PortalShortcut> asked = wanted();
   boundSet_ = asked;
-  ClosePortalSession(bus_, session_);
+  // The new session takes the old one's name: closed first, and waited for.
+  ClosePortalSession(bus_, session_, true);
   session_.clear();
   if (asked.empty()) return;
   binding_ = true;
   rebindWanted_ = false;
-  QVariantMap options{{QStringLiteral("session_handle_token"), PortalToken()}};
+  QList<PortalShortcut> list(asked.begin(), asked.end());
+  // The session's name is the name of its shortcut group in the desktop's
+  // settings (KDE Plasma): the same one every time, so that the user's own
+  // choice of keys stays ours. Some desktops take the shortcuts here rather
+  // than from BindShortcuts.
+  QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("orvex2000")},
+                      {QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
   PortalRequest::call(
       bus_, Interface, QStringLiteral("CreateSession"), {options},
       [this, asked](const PortalAnswer& a) {
-        const QString session = a.results.value(QStringLiteral("session_handle")).toString();
+        const QString session = SessionHandleOf(a.results);
         if (a.response != 0 || session.isEmpty()) return bound(asked, a.response, {});
         session_ = session;
-        QList<PortalShortcut> list(asked.begin(), asked.end());
+        const QList<PortalShortcut> list(asked.begin(), asked.end());
         PortalRequest::call(bus_, Interface, QStringLiteral("BindShortcuts"),
                             {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(list), QString(),
                              QVariantMap{}},

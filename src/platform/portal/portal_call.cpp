@@ -24,6 +24,12 @@ std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interf
   return version;
 }
 
+QString SessionHandleOf(const QVariantMap& results) {
+  const QVariant v = results.value(QStringLiteral("session_handle"));
+  if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
+  return v.toString();
+}
+
 QString PortalToken() {
   static unsigned counter = 0;
   return QStringLiteral("orvex%1_%2").arg(++counter).arg(QRandomGenerator::global()->generate());
@@ -100,10 +106,13 @@ PortalAnswer PortalRequest::callAndWait(QDBusConnection bus, const QString& inte
   return answer;
 }
 
-void ClosePortalSession(QDBusConnection bus, const QString& sessionPath) {
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, bool wait) {
   if (sessionPath.isEmpty()) return;
-  bus.asyncCall(QDBusMessage::createMethodCall(PortalService, sessionPath, QStringLiteral("org.freedesktop.portal.Session"),
-                                               QStringLiteral("Close")));
+  const QDBusMessage m = QDBusMessage::createMethodCall(PortalService, sessionPath,
+                                                        QStringLiteral("org.freedesktop.portal.Session"),
+                                                        QStringLiteral("Close"));
+  if (wait) bus.call(m, QDBus::Block, 5000);
+  else bus.asyncCall(m);
 }
 
 }  // namespace orvex::platform

@@ -31,6 +31,10 @@ struct PortalAnswer {
 // The version a portal interface reports; nullopt when it is not offered.
 std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interface, int timeoutMs = 3000);
 
+// The session_handle of a CreateSession answer (a string by the
+// documentation; some desktops send an object path); empty when absent.
+QString SessionHandleOf(const QVariantMap& results);
+
 // A new token for handle_token or session_handle_token.
 QString PortalToken();
 
@@ -62,7 +66,8 @@ class PortalRequest : public QObject {
   bool finished_ = false;
 };
 
-// Closes a portal session (org.freedesktop.portal.Session.Close); no answer awaited.
-void ClosePortalSession(QDBusConnection bus, const QString& sessionPath);
+// Closes a portal session (org.freedesktop.portal.Session.Close); wait:
+// until the desktop has answered (bounded), else no answer is awaited.
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, bool wait = false);
 
 }  // namespace orvex::platform

@@ -60,7 +60,7 @@ void RemoteDesktopSender::start() {
   QVariantMap options{{QStringLiteral("session_handle_token"), PortalToken()}};
   PortalRequest::call(bus_, Interface, QStringLiteral("CreateSession"), {options},
                       [this](const PortalAnswer& a) {
-                        session_ = a.results.value(QStringLiteral("session_handle")).toString();
+                        session_ = SessionHandleOf(a.results);
                         if (a.response != 0 || session_.isEmpty()) return fail(false);
                         bus_.connect(PortalService, session_, QStringLiteral("org.freedesktop.portal.Session"),
                                      QStringLiteral("Closed"), this, SLOT(onSessionClosed()));
@@ -140,6 +140,9 @@ TypeOutcome RemoteDesktopSender::typeKeys(std::string_view keys, bool capsLockWa
 
   const bool capsOn = capsLockOn();
   const std::vector<PortalKeyEvent> events = PortalKeyEvents(keys, capsOn);
+  if (typable)
+    for (const PortalKeyEvent& e : events)
+      if (!typable(e.keysym)) return TypeOutcome::NotOnLayout;
   std::set<std::uint32_t> down;
   bool capsSwitchedOff = false;
   // Leaves no key down and Caps Lock as the user had it.

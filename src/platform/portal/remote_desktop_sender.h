@@ -39,6 +39,10 @@ class RemoteDesktopSender : public QObject, public KeySender {
   std::function<void()> afterKey;
   // The window with the keyboard focus, as far as this program can tell.
   std::function<WindowId()> ownFocus;
+  // Whether the desktop can type a keysym (null: any). A desktop that drops
+  // keysyms its layout lacks would leave a text with holes; such a text is
+  // not typed at all.
+  std::function<bool(std::uint32_t keysym)> typable;
   // Told when the desktop refused the keyboard (once per refusal).
   std::function<void()> refused;
 

@@ -156,6 +156,10 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->afterKey = [] { QCoreApplication::processEvents(); };
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     keys->capsLock = capsLock;
+    // GNOME and KDE Plasma map each keysym onto a key of the layout and drop
+    // what has none; Xwayland's keymap is the desktop's.
+    if (capsSource_->available())
+      keys->typable = [x = capsSource_.get()](std::uint32_t keysym) { return x->onLayout(keysym); };
     keys->refused = [b = boxes_.get()] {
       b->show("The desktop did not allow Orvex 2000 to type into other programs, so hot keys cannot type "
               "there.  Orvex 2000 asks again at the next hot key.",

@@ -108,6 +108,14 @@ bool XTestKeySender::capsLockOn() {
   return (state.locked_mods & LockMask) != 0;
 }
 
+bool XTestKeySender::onLayout(unsigned long keysym) {
+  if (!ok_) return false;
+  XErrorTrap trap(display_.get());
+  impl_->refresh(display_.get());
+  Stroke s;
+  return lookup(keysym, s) && s.group == -1;
+}
+
 bool XTestKeySender::lookup(unsigned long sym, Stroke& out) {
   XkbDescPtr xkb = impl_->xkb;
   if (!xkb || !xkb->map) return false;

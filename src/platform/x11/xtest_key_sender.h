@@ -19,6 +19,9 @@ class XTestKeySender : public KeySender {
   bool available() const { return ok_; }
 
   bool capsLockOn() override;
+  // Whether the current layout group has a key for keysym (without a spare
+  // keycode of ours).
+  bool onLayout(unsigned long keysym);
   TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
 
   // Runs after every key (the GUI lets its windows repaint there).

@@ -421,9 +421,8 @@ class FakePortal : public QDBusVirtualObject {
       Session s;
       s.sender = m.service();
       s.remote = true;
-      s.types = 0;
-      const QString session = newSession(m, options, s);
-      respond(m, bus, options, ResponseSuccess, {{"session_handle", session}});
+      const QString session = newSession(m, options, s, bus);
+      if (!session.isEmpty()) respond(m, bus, options, ResponseSuccess, {{"session_handle", session}});
       return true;
     }
     Session* s = session(m, bus, true);
@@ -484,34 +483,31 @@ class FakePortal : public QDBusVirtualObject {
     const QString member = m.member();
     if (member == "CreateSession") {
       const QVariantMap options = toMap(args.value(0));
-      record("GlobalShortcuts.CreateSession");
       Session s;
       s.sender = m.service();
-      const QString session = newSession(m, options, s);
-      respond(m, bus, options, ResponseSuccess, {{"session_handle", session}});
+      QString line = QStringLiteral("GlobalShortcuts.CreateSession");
+      // Some desktops take the shortcuts here already.
+      if (options.contains("shortcuts")) {
+        s.bound = given(qdbus_cast<Shortcuts>(options.value("shortcuts").value<QDBusArgument>()), line);
+      }
+      record(line);
+      const QString session = newSession(m, options, s, bus);
+      if (!session.isEmpty()) respond(m, bus, options, ResponseSuccess, {{"session_handle", session}});
       return true;
     }
     Session* s = session(m, bus, false);
     if (!s) return true;
     if (member == "BindShortcuts") {
-      const Shortcuts wanted = qdbus_cast<Shortcuts>(args.value(1).value<QDBusArgument>());
       const QVariantMap options = toMap(args.value(3));
       QString line = QStringLiteral("GlobalShortcuts.BindShortcuts");
-      Shortcuts given;
-      for (const Shortcut& w : wanted) {
-        const QString description = w.options.value("description").toString();
-        const QString trigger = w.options.value("preferred_trigger").toString();
-        line += QStringLiteral(" %1=%2:%3").arg(w.id, description, trigger);
-        given << Shortcut{w.id, {{"description", description},
-                                 {"trigger_description", taken_.contains(w.id) ? QString() : trigger}}};
-      }
+      const Shortcuts result = given(qdbus_cast<Shortcuts>(args.value(1).value<QDBusArgument>()), line);
       record(line);
       if (qgetenv("FAKE_PORTAL_SHORTCUTS_CONSENT") == "deny") {
         respond(m, bus, options, ResponseCancelled, {});
         return true;
       }
-      s->bound = given;
-      respond(m, bus, options, ResponseSuccess, {{"shortcuts", QVariant::fromValue(given)}});
+      s->bound = result;
+      respond(m, bus, options, ResponseSuccess, {{"shortcuts", QVariant::fromValue(result)}});
     } else if (member == "ListShortcuts") {
       record("GlobalShortcuts.ListShortcuts");
       respond(m, bus, toMap(args.value(1)), ResponseSuccess, {{"shortcuts", QVariant::fromValue(s->bound)}});
@@ -519,6 +515,20 @@ class FakePortal : public QDBusVirtualObject {
       bus.send(m.createErrorReply(QDBusError::UnknownMethod, "No method " + member));
     }
     return true;
+  }
+
+  // What the desktop gives for the shortcuts asked for: the preferred trigger,
+  // or none for a taken one. Each is added to the log line as ID=DESCRIPTION:TRIGGER.
+  Shortcuts given(const Shortcuts& wanted, QString& line) const {
+    Shortcuts out;
+    for (const Shortcut& w : wanted) {
+      const QString description = w.options.value("description").toString();
+      const QString trigger = w.options.value("preferred_trigger").toString();
+      line += QStringLiteral(" %1=%2:%3").arg(w.id, description, trigger);
+      out << Shortcut{w.id, {{"description", description},
+                             {"trigger_description", taken_.contains(w.id) ? QString() : trigger}}};
+    }
+    return out;
   }
 
   bool control(const QDBusMessage& m, QDBusConnection& bus) {
@@ -564,10 +574,16 @@ class FakePortal : public QDBusVirtualObject {
     return PortalPath + "/request/" + senderElement(m.service()) + "/" + token;
   }
 
-  QString newSession(const QDBusMessage& m, const QVariantMap& options, Session s) {
+  // The new session's path; empty, with the call answered by an error, when
+  // a live session has that path already.
+  QString newSession(const QDBusMessage& m, const QVariantMap& options, Session s, QDBusConnection& bus) {
     QString token = options.value("session_handle_token").toString();
     if (token.isEmpty()) token = QStringLiteral("fake%1").arg(++counter_);
     const QString path = PortalPath + "/session/" + senderElement(m.service()) + "/" + token;
+    if (sessions_.contains(path)) {
+      bus.send(m.createErrorReply(QDBusError::InvalidArgs, "A session exists already at " + path));
+      return {};
+    }
     watcher_.addWatchedService(m.service());
     sessions_[path] = std::move(s);
     return path;

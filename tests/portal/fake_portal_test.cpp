@@ -257,6 +257,21 @@ TEST_F(FakePortalService, ShortcutsReportTakenTriggersAndActivateOnlyLiveSession
     EXPECT_TRUE(desktop::waitUntil([&] { return client.activated.size() == 1; }, 15000));
     EXPECT_EQ(client.activated.value(0), session + " slot-25");
     EXPECT_NE(portal->activate("slot-7"), "") << "bound by nobody";
+
+    // A session's name is taken until the session is closed.
+    EXPECT_FALSE(client.request(Keys, "CreateSession", {QVariantMap{{"session_handle_token", "gs"}}}));
+    EXPECT_EQ(client.call("org.freedesktop.portal.Session", "Close", {}, session), "");
+    EXPECT_EQ(portal->count("Session.Close " + session), 1);
+    // Shortcuts may come with the session already.
+    auto again = client.request(
+        Keys, "CreateSession",
+        {QVariantMap{{"session_handle_token", "gs"}, {"shortcuts", QVariant::fromValue(wanted.mid(0, 1))}}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code, 0u);
+    EXPECT_EQ(portal->first("GlobalShortcuts.CreateSession slot"),
+              "GlobalShortcuts.CreateSession slot-25=Ctrl+Shift+Z:CTRL+SHIFT+z");
+    EXPECT_EQ(portal->activate("slot-25"), "");
+    EXPECT_TRUE(desktop::waitUntil([&] { return client.activated.size() == 2; }, 15000));
   }
   // The client has left the bus: its session is gone with it.
   EXPECT_TRUE(desktop::waitUntil([&] { return !portal->activate("slot-25").isEmpty(); }, 15000));

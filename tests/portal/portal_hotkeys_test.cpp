@@ -38,6 +38,19 @@ bool CapsLockOn() {
 
 bool XKey(const QString& key) { return desktop::run("xdotool", {"key", key}); }
 
+// The X server's keyboard layout for a while; back to US English after.
+class Layout {
+ public:
+  explicit Layout(const QString& name) : ok_(name == "us" || desktop::run("setxkbmap", {name})), changed_(name != "us") {}
+  ~Layout() {
+    if (changed_) desktop::run("setxkbmap", {"us"});
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_, changed_;
+};
+
 const char* const NoticeTitle = "^Orvex 2000 Notice$";
 
 bool NoticeShows() {
@@ -85,17 +98,17 @@ struct TypingCase {
   const char* format;  // Latin-1, as ORVEX.INI holds it
   const char* field1;  // expected, UTF-8
   const char* field2;
-  bool byCommand;  // `orvex --hotkey N` instead of the desktop's shortcut
+  bool byCommand;      // `orvex --hotkey N` instead of the desktop's shortcut
+  const char* layout;  // the desktop's keyboard layout
 };
 
 const TypingCase TypingCases[] = {
-    {"city, state, tab, zip", "[CITY], [STATE]<TAB>[ZIP]", "84101 Salt Lake City, UT", "84101", false},
-    // ü is not on the US layout: it goes as a keysym.
-    {"literal with umlaut", "<TAB>[ZIP] Z\xFCrich", "84101 ", "84101 Zürich", true},
-    {"characters absent from the layout", "\xBD \xA7 \xE7\xC9\xDF\xFF", "84101 ½ § çÉßÿ", "", false},
+    {"city, state, tab, zip", "[CITY], [STATE]<TAB>[ZIP]", "84101 Salt Lake City, UT", "84101", false, "us"},
+    // The desktop types keysyms on its own layout: ü where the layout has it.
+    {"literal with umlaut", "<TAB>[ZIP] Z\xFCrich", "84101 ", "84101 Zürich", true, "de"},
     {"editing keys and back tab",
      "[ZIP]<LEFT ARROW><LEFT ARROW><DEL CHAR><BACKSPACE>x<RIGHT ARROW>y<TAB>z<BACKTAB><RIGHT ARROW>w",
-     "84101 84x1yw", "z", true},
+     "84101 84x1yw", "z", false, "us"},
 };
 
 TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
@@ -106,7 +119,9 @@ TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i) {
     const TypingCase& c = TypingCases[i];
     SCOPED_TRACE(c.name);
-    Target target("84101 ");
+    Layout layout(c.layout);
+    ASSERT_TRUE(layout.ok());
+    Target target("84101 ");  // started under the layout
     ASSERT_TRUE(Focused(target));
     if (c.byCommand) {
       QString err;
@@ -125,9 +140,21 @@ TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
   // One shortcut per slot in use: its name as description, its key as trigger.
   const QString bind = portal->first("GlobalShortcuts.BindShortcuts");
   EXPECT_TRUE(bind.contains(" slot-25=Test 25:CTRL+SHIFT+z")) << bind.toStdString();
-  EXPECT_TRUE(bind.contains(" slot-22=Test 22:CTRL+SHIFT+w")) << bind.toStdString();
+  EXPECT_TRUE(bind.contains(" slot-23=Test 23:CTRL+SHIFT+x")) << bind.toStdString();
   EXPECT_FALSE(bind.contains(" slot-0=")) << bind.toStdString();
   EXPECT_TRUE(desktop::visibleWindows(NoticeTitle).isEmpty()) << "no shortcut was taken";
+}
+
+// A desktop drops keysyms its layout has no key for: a text with one would
+// arrive with holes, so none of it is sent, and a notice says why.
+TEST_F(HotKeysThroughPortals, ATextWithCharactersOffTheLayoutIsNotTyped) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY] \xBD \xA7 \xE7\xC9\xDF\xFF"));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Press(CtrlShiftZ));
+  EXPECT_TRUE(NoticeShows());
+  EXPECT_EQ(portal->calls().filter("Keysym").size(), 0) << portal->calls().join('\n').toStdString();
+  EXPECT_EQ(target.field(1), "");  // no change reported
 }
 
 TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {

@@ -32,9 +32,13 @@
 #include <QMap>
 #include <QSaveFile>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -651,8 +655,25 @@ class FakePortal : public QDBusVirtualObject {
 
 }  // namespace
 
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+  const char c = 0;
+  [[maybe_unused]] ssize_t n = ::write(quitPipe[1], &c, 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Ended by SIGTERM from the test, the service still lets go of held keys
+  // and gives borrowed keycodes back: the X server outlives it.
+  if (::pipe(quitPipe) != 0) return 1;
+  QSocketNotifier quit(quitPipe[0], QSocketNotifier::Read);
+  QObject::connect(&quit, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  std::signal(SIGTERM, onTerminate);
   qDBusRegisterMetaType<Shortcut>();
   qDBusRegisterMetaType<Shortcuts>();
   QDBusConnection bus = QDBusConnection::sessionBus();

@@ -16,6 +16,9 @@
 #include "desktop/desktop_support.h"
 #include "portal/portal_fixture.h"
 
+// After Qt: Xlib defines names that Qt uses.
+#include <X11/Xlib.h>
+
 struct Shortcut {
   QString id;
   QVariantMap options;
@@ -39,6 +42,25 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, Shortcut& s) {
 
 namespace orvex::portal {
 namespace {
+
+// The X server's keyboard as a client of its own sees it: whether any key is
+// down, and whether a key types the keysym.
+struct XKeyboardState {
+  bool anyDown = true;
+  bool typable = true;
+};
+XKeyboardState XState(unsigned long keysym) {
+  XKeyboardState out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  char keys[32] = {};
+  XQueryKeymap(d, keys);
+  out.anyDown = false;
+  for (char k : keys) out.anyDown = out.anyDown || k;
+  out.typable = XKeysymToKeycode(d, keysym) != 0;
+  XCloseDisplay(d);
+  return out;
+}
 
 const QString Service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString Path = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -182,6 +204,11 @@ TEST_F(FakePortalService, KeysymsReachTheFocusedFieldAsTheXKeymapTypesThem) {
     }
     EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8(c.expected), 15000)) << target.field(1).toStdString();
   }
+  // Ended, the service leaves no key down and no borrowed key bound.
+  portal->stop();
+  const XKeyboardState after = XState(0xfc);
+  EXPECT_FALSE(after.anyDown);
+  EXPECT_FALSE(after.typable) << "ü still bound";
 }
 
 TEST_F(FakePortalService, KeyboardIsRefusedUnlessTheCallersSessionWasGrantedOne) {

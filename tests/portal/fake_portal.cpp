@@ -436,7 +436,8 @@ class FakePortal : public QDBusVirtualObject {
       s->types = options.value("types", uint(7)).toUInt();
       s->persistMode = options.value("persist_mode", uint(0)).toUInt();
       const QString token = options.value("restore_token").toString();
-      QString line = QStringLiteral("RemoteDesktop.SelectDevices types=%1 persist_mode=%2").arg(s->types).arg(s->persistMode);
+      QString line =
+          QStringLiteral("RemoteDesktop.SelectDevices types=%1 persist_mode=%2").arg(s->types).arg(s->persistMode);
       if (options.contains("restore_token")) line += " restore_token=" + token;
       record(line);
       s->restored = !token.isEmpty() && tokens_.redeem(token);

@@ -131,12 +131,14 @@ class Client : public QObject {
   }
 
   QString remoteSessionCreated() {
-    auto created = request(Remote, "CreateSession", {QVariantMap{{"session_handle_token", QString("s%1").arg(counter_)}}});
+    const QVariantMap options{{"session_handle_token", QString("s%1").arg(counter_)}};
+    auto created = request(Remote, "CreateSession", {options});
     return created && created->code == 0 ? created->results.value("session_handle").toString() : QString();
   }
 
   QString keysym(const QString& session, int sym, uint state) {
-    return call(Remote, "NotifyKeyboardKeysym", {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), sym, state});
+    return call(Remote, "NotifyKeyboardKeysym",
+                {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), sym, state});
   }
 
   QStringList activated;  // "SESSION ID" for each Activated signal received

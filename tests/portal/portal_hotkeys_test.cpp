@@ -41,7 +41,8 @@ bool XKey(const QString& key) { return desktop::run("xdotool", {"key", key}); }
 // The X server's keyboard layout for a while; back to US English after.
 class Layout {
  public:
-  explicit Layout(const QString& name) : ok_(name == "us" || desktop::run("setxkbmap", {name})), changed_(name != "us") {}
+  explicit Layout(const QString& name)
+      : ok_(name == "us" || desktop::run("setxkbmap", {name})), changed_(name != "us") {}
   ~Layout() {
     if (changed_) desktop::run("setxkbmap", {"us"});
   }
@@ -70,14 +71,15 @@ class HotKeysThroughPortals : public ::testing::Test {
     // The X server outlives the test: Caps Lock goes back off.
     if (CapsLockOn()) XKey("Caps_Lock");
   }
-  void StartPortal(QList<std::pair<QString, QString>> env = {}) {
+  bool StartPortal(QList<std::pair<QString, QString>> env = {}) {
     portal.emplace(QDir(dir.path()), std::move(env));
-    ASSERT_TRUE(portal->start());
+    return portal->start();
   }
-  void Start(const QByteArray& ini, QList<std::pair<QString, QString>> env = {}) {
-    StartPortal(std::move(env));
+  // The portal service, then the program on the ORVEX.INI text.
+  bool Start(const QByteArray& ini, QList<std::pair<QString, QString>> env = {}) {
+    if (!StartPortal(std::move(env))) return false;
     orvex.writeIni(ini);
-    ASSERT_TRUE(orvex.start());
+    return orvex.start();
   }
   // The desktop reports the slot's shortcut; the program may still be
   // binding it when the test starts.
@@ -115,7 +117,7 @@ TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
   QByteArray ini;
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i)
     ini += HotKeySection(CtrlShiftZ - i, 1, 1, TypingCases[i].format);
-  Start(ini);
+  ASSERT_TRUE(Start(ini));
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i) {
     const TypingCase& c = TypingCases[i];
     SCOPED_TRACE(c.name);
@@ -148,7 +150,7 @@ TEST_F(HotKeysThroughPortals, FromCallingFieldIntoCallingField) {
 // A desktop drops keysyms its layout has no key for: a text with one would
 // arrive with holes, so none of it is sent, and a notice says why.
 TEST_F(HotKeysThroughPortals, ATextWithCharactersOffTheLayoutIsNotTyped) {
-  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY] \xBD \xA7 \xE7\xC9\xDF\xFF"));
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY] \xBD \xA7 \xE7\xC9\xDF\xFF")));
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(Press(CtrlShiftZ));
@@ -158,7 +160,7 @@ TEST_F(HotKeysThroughPortals, ATextWithCharactersOffTheLayoutIsNotTyped) {
 }
 
 TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
-  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]")));
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(XKey("Caps_Lock"));
@@ -176,7 +178,7 @@ TEST_F(HotKeysThroughPortals, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
 }
 
 TEST_F(HotKeysThroughPortals, FromClipboardIntoClipboard) {
-  Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]"));
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]")));
   Target target;
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(target.copy("84101"));
@@ -192,7 +194,7 @@ TEST_F(HotKeysThroughPortals, FromClipboardIntoClipboard) {
 // The question comes once: each later start opens the keyboard with the token
 // the last start was given (each token opens one session only).
 TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
-  StartPortal();
+  ASSERT_TRUE(StartPortal());
   orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
@@ -216,7 +218,7 @@ TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
 }
 
 TEST_F(HotKeysThroughPortals, KeyboardTakenBackIsAskedForAgainAtTheNextPress) {
-  Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]")));
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(Press(CtrlShiftZ));
@@ -232,8 +234,8 @@ TEST_F(HotKeysThroughPortals, KeyboardTakenBackIsAskedForAgainAtTheNextPress) {
 
 TEST_F(HotKeysThroughPortals, ATakenShortcutIsReportedByItsKey) {
   // No name of its own: the description is the key's name.
-  Start("[Hot Key 25]\nIn Use=Yes\nSource=1\nDestination=1\nFormat=[CITY]\n\n",
-        {{"FAKE_PORTAL_TAKEN", Slot(CtrlShiftZ)}});
+  ASSERT_TRUE(Start("[Hot Key 25]\nIn Use=Yes\nSource=1\nDestination=1\nFormat=[CITY]\n\n",
+                    {{"FAKE_PORTAL_TAKEN", Slot(CtrlShiftZ)}}));
   EXPECT_TRUE(NoticeShows());
   const QString bind = portal->first("GlobalShortcuts.BindShortcuts");
   EXPECT_TRUE(bind.contains(" slot-25=Ctrl+Shift+Z:CTRL+SHIFT+z")) << bind.toStdString();
@@ -278,7 +280,8 @@ TEST_F(HotKeysThroughPortals, RefusalsAreReportedAndTypeNothing) {
 }
 
 TEST_F(HotKeysThroughPortals, WithoutGlobalShortcutsTheTriggerCommandTypes) {
-  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"), {{"FAKE_PORTAL_NO_SHORTCUTS", "1"}});
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"),
+                    {{"FAKE_PORTAL_NO_SHORTCUTS", "1"}}));
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
   QString err;

@@ -35,6 +35,9 @@ constexpr int BindTimeoutMs = 300000;
 
 void RegisterTypes() {
   static const bool done = [] {
+    // A slot named by its signature finds its argument types by name: they
+    // must be known before the first connect, or the connect fails.
+    qRegisterMetaType<QDBusObjectPath>("QDBusObjectPath");
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     return true;

@@ -6,4 +6,4 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ORVEX_BUILD:-$top/build}
 cmake --build "$build" --target portal_hotkey_bench orvex orvex_desktop_target orvex_fake_portal -j2 >/dev/null
-"$top/tests/portal/run_portal.sh" "$build/bench/portal_hotkey_bench" "$@"
+"$top/tests/desktop/run_desktop.sh" "$build/bench/portal_hotkey_bench" "$@"

@@ -1,5 +1,6 @@
 #pragma once
 // Simulated key strokes into whatever program has the keyboard focus.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,20 @@ inline constexpr unsigned char KeyMarkerLeft = 254;
 inline constexpr unsigned char KeyMarkerBackTab = 255;  // Shift+Tab
 // Escape: the byte after it is a character even when it reads as a marker.
 inline constexpr unsigned char KeyLiteralEscape = 0x10;
+
+// One key of a keystroke sequence: a key marker, or a character byte (an
+// escaped marker byte is a character).
+struct SequenceKey {
+  unsigned char byte;
+  bool marker;
+};
+
+// The key that starts at keys[i] (i < keys.size()); i moves past it.
+inline SequenceKey NextSequenceKey(std::string_view keys, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(keys[i++]);
+  if (b == KeyLiteralEscape && i < keys.size()) return {static_cast<unsigned char>(keys[i++]), false};
+  return {b, b >= KeyMarkerReturn};
+}
 
 enum class TypeOutcome {
   Typed,       // every key was sent

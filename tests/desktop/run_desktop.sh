@@ -16,7 +16,9 @@ trap cleanup EXIT
 
 xvfb_start "$work" 1280x1024x24 || exit 1
 export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+# Nothing of the user's desktop may answer for the test's (the portal tests
+# tell the program with ORVEX_SESSION that the portals are its desktop).
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
 # The accessibility bus must answer for this session, not the user's desktop.
 unset AT_SPI_BUS_ADDRESS
 dbus-run-session -- "$@"

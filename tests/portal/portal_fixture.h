@@ -1,6 +1,6 @@
 #pragma once
 // The portal service of the tests (orvex_fake_portal) on the private session
-// bus of run_portal.sh, and the real program using it: the service types into
+// bus of run_desktop.sh, and the real program using it: the service types into
 // the private X server, so a real field receives the keys.
 #include <QDBusConnection>
 #include <QDBusMessage>

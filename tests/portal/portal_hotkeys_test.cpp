@@ -1,5 +1,5 @@
 // Whole hot key presses on a desktop that offers only the portals
-// (run_portal.sh): the desktop reports a bound shortcut (the portal service's
+// (run_desktop.sh): the desktop reports a bound shortcut (the portal service's
 // Activate) or runs `orvex --hotkey N`; the program reads the calling field
 // over the accessibility bus or the clipboard, looks the ZIP code up and types
 // through the remote desktop portal, which hands the keys to the X server as

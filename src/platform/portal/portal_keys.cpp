@@ -32,15 +32,10 @@ std::vector<PortalKeyEvent> PortalKeyEvents(std::string_view keys, bool capsLock
     out.push_back({sym, false});
   };
   if (capsLockOn) tap(KeysymCapsLock);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto b = static_cast<unsigned char>(keys[i]);
-    bool literal = false;
-    if (b == KeyLiteralEscape && i + 1 < keys.size()) {
-      b = static_cast<unsigned char>(keys[++i]);
-      literal = true;
-    }
-    if (b >= KeyMarkerReturn && !literal) {
-      switch (b) {
+  for (std::size_t i = 0; i < keys.size();) {
+    const SequenceKey k = NextSequenceKey(keys, i);
+    if (k.marker) {
+      switch (k.byte) {
         case KeyMarkerReturn: tap(KeysymReturn); break;
         case KeyMarkerRight: tap(KeysymRight); break;
         case KeyMarkerDelete: tap(KeysymDelete); break;
@@ -51,7 +46,7 @@ std::vector<PortalKeyEvent> PortalKeyEvents(std::string_view keys, bool capsLock
           out.push_back({KeysymShiftL, false});
           break;
       }
-    } else if (const std::uint32_t sym = KeysymOfByte(b)) {
+    } else if (const std::uint32_t sym = KeysymOfByte(k.byte)) {
       tap(sym);
     }
   }

@@ -64,13 +64,10 @@ std::string KeysymName(xkb_keysym_t sym) {
 
 Plan MakePlan(std::string_view keys) {
   std::set<xkb_keysym_t> chars;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto b = static_cast<unsigned char>(keys[i]);
-    if (b == KeyLiteralEscape && i + 1 < keys.size())
-      b = static_cast<unsigned char>(keys[++i]);
-    else if (b >= KeyMarkerReturn)
-      continue;
-    const xkb_keysym_t sym = KeysymForByte(b);
+  for (std::size_t i = 0; i < keys.size();) {
+    const SequenceKey k = NextSequenceKey(keys, i);
+    if (k.marker) continue;
+    const xkb_keysym_t sym = KeysymForByte(k.byte);
     if (sym != XKB_KEY_NoSymbol) chars.insert(sym);
   }
   Plan plan;
@@ -192,16 +189,11 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     tap(code, true);
     tap(code, false);
   };
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  for (std::size_t i = 0; i < keys.size();) {
     if (ownFocus && ownFocus() != target) return TypeOutcome::FocusMoved;
-    auto b = static_cast<unsigned char>(keys[i]);
-    bool literal = false;
-    if (b == KeyLiteralEscape && i + 1 < keys.size()) {
-      b = static_cast<unsigned char>(keys[++i]);
-      literal = true;
-    }
-    if (b >= KeyMarkerReturn && !literal) {
-      switch (b) {
+    const SequenceKey k = NextSequenceKey(keys, i);
+    if (k.marker) {
+      switch (k.byte) {
         case KeyMarkerReturn: press(EvReturn); break;
         case KeyMarkerRight: press(EvRight); break;
         case KeyMarkerDelete: press(EvDelete); break;
@@ -213,7 +205,7 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
           break;
       }
     } else {
-      const auto it = plan.evdev.find(KeysymForByte(b));
+      const auto it = plan.evdev.find(KeysymForByte(k.byte));
       if (it != plan.evdev.end()) press(it->second);
     }
     if (wl_display_flush(connection_.display()) < 0) return TypeOutcome::Failed;

@@ -213,14 +213,10 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
             if (mm->modifiermap[i] == code) isModifier = true;
           if (!isModifier) spare.push_back(static_cast<KeyCode>(code));
         }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      unsigned char b = static_cast<unsigned char>(keys[i]);
-      if (b == KeyLiteralEscape && i + 1 < keys.size()) {
-        b = static_cast<unsigned char>(keys[++i]);
-      } else if (b >= KeyMarkerReturn) {
-        continue;
-      }
-      KeySym sym = keysymForByte(b);
+    for (std::size_t i = 0; i < keys.size();) {
+      const SequenceKey k = NextSequenceKey(keys, i);
+      if (k.marker) continue;
+      KeySym sym = keysymForByte(k.byte);
       if (sym == NoSymbol || strokes.count(sym)) continue;
       Stroke s;
       if (lookup(sym, s)) {
@@ -262,14 +258,9 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
   TypeOutcome outcome = TypeOutcome::Typed;
   std::size_t i = 0;
   while (i < keys.size()) {
-    std::size_t next = i + 1;
-    unsigned char b = static_cast<unsigned char>(keys[i]);
-    bool literal = false;
-    if (b == KeyLiteralEscape && i + 1 < keys.size()) {
-      b = static_cast<unsigned char>(keys[i + 1]);
-      next = i + 2;
-      literal = true;
-    }
+    std::size_t next = i;
+    const SequenceKey k = NextSequenceKey(keys, next);
+    const unsigned char b = k.byte;
     // The checks and the key are one step for the server: no other client's
     // request (a hot key pressed by automation, a focus change) comes between.
     XGrabServer(d);
@@ -300,7 +291,7 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
         capsTurnedOff = true;
       }
     }
-    if (b >= KeyMarkerReturn && !literal) {
+    if (k.marker) {
       switch (b) {
         case KeyMarkerReturn: press(XKeysymToKeycode(d, XK_Return)); break;
         case KeyMarkerRight: press(XKeysymToKeycode(d, XK_Right)); break;

@@ -34,6 +34,16 @@ inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
   return true;
 }
 
+// `orvex ARGS` as a desktop's key binding runs it: exit status (-1 when it
+// did not end normally) and error output.
+inline int OrvexCommand(const QStringList& args, QString* err = nullptr) {
+  QProcess p;
+  p.start(QStringLiteral(ORVEX_EXE), args);
+  if (!p.waitForFinished(20000)) return -1;
+  if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 // A command's standard output, or nullopt when it failed.
 inline std::optional<QString> output(const QString& program, const QStringList& args) {
   QProcess p;

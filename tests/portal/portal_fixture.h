@@ -99,13 +99,7 @@ class PortalOrvex : public desktop::OrvexProgram {
   QString tokenFile() const { return home_.filePath("state/orvex/remote-desktop-token"); }
 
   // `orvex ARGS` as a desktop's key binding runs it: exit status and error output.
-  int command(const QStringList& args, QString* err = nullptr) const {
-    QProcess p;
-    p.start(QStringLiteral(ORVEX_EXE), args);
-    if (!p.waitForFinished(20000)) return -1;
-    if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  }
+  int command(const QStringList& args, QString* err = nullptr) const { return desktop::OrvexCommand(args, err); }
 
  private:
   QTemporaryDir home_;

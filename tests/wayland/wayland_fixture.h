@@ -75,13 +75,7 @@ class WaylandOrvex {
   bool running() const { return process_.state() == QProcess::Running; }
 
   // `orvex ARGS` as a key binding runs it: exit status and error output.
-  int command(const QStringList& args, QString* err = nullptr) const {
-    QProcess p;
-    p.start(QStringLiteral(ORVEX_EXE), args);
-    if (!p.waitForFinished(20000)) return -1;
-    if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  }
+  int command(const QStringList& args, QString* err = nullptr) const { return desktop::OrvexCommand(args, err); }
 
  private:
   QTemporaryDir dir_;

@@ -240,8 +240,8 @@ TEST_F(HotKeysOnKde, FromCallingFieldIntoCallingField) {
       EXPECT_TRUE(waitUntil([&] { return shown(1) == one && shown(2) == two; }, 15000))
           << shown(1).toStdString() << " | " << shown(2).toStdString() << "; " << ProgramWindows();
     }
-    EXPECT_EQ(shown(1), one);
-    EXPECT_EQ(shown(2), two);
+    EXPECT_EQ(shown(1).toStdString(), one.toStdString());
+    EXPECT_EQ(shown(2).toStdString(), two.toStdString());
   }
 }
 
@@ -256,7 +256,7 @@ TEST_F(HotKeysOnKde, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   // ...until a keyboard that says otherwise types: ours must.
   ASSERT_TRUE(keyboard.chord({ControlL, ShiftL, 'z'}));
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
-  EXPECT_EQ(target.field(1), "84101 XSalt Lake City, UT");
+  EXPECT_EQ(target.field(1).toStdString(), "84101 XSalt Lake City, UT");
 }
 
 TEST_F(HotKeysOnKde, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
@@ -273,7 +273,7 @@ TEST_F(HotKeysOnKde, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
 
   EXPECT_TRUE(waitUntil([&] { return target.clipboard() == QString("Salt Lake City, UT 84101"); }, 15000))
       << target.clipboard().value_or("(no answer)").toStdString();
-  EXPECT_EQ(target.field(1), "");  // nothing typed: the keys were the desktop's
+  EXPECT_EQ(target.field(1).toStdString(), "");  // nothing typed: the keys were the desktop's
 }
 
 }  // namespace

@@ -5,9 +5,19 @@
 # own, as an unprivileged user ("orvex-kde", created when missing, when run
 # as root). kwin binds no keys of its own for the program: the program binds
 # them through the GlobalShortcuts portal.
-# Usage: run_kde.sh COMMAND...   Exits 77 (skipped) when the desktop's
-# packages are missing.
+# Usage: run_kde.sh [--xwayland-follows-keys] COMMAND...   Exits 77 (skipped)
+# when the desktop's packages are missing.
+# --xwayland-follows-keys: kwin passes every key to Xwayland (its "legacy X11
+# app support" set to all keys). A program on Xwayland learns Caps Lock from
+# the keyboard's light on a real desktop; the headless one has no keyboard,
+# hence no light, and without this setting Xwayland learns the lock only while
+# one of its own windows has the focus.
 set -euo pipefail
+follow_keys=no
+if [ "${1:-}" = --xwayland-follows-keys ]; then
+  follow_keys=yes
+  shift
+fi
 kwin=$(command -v kwin_wayland || true)
 for f in "$kwin" /usr/libexec/xdg-desktop-portal /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde \
          /usr/bin/Xwayland /usr/bin/dbus-run-session /usr/bin/xdotool; do
@@ -44,6 +54,11 @@ chmod 0755 "$runtime/bin" "$runtime/bin/kwin_wayland"
 mkdir "$runtime/home"
 chown "$user" "$runtime/home"
 chmod 0700 "$runtime/home"
+if [ "$follow_keys" = yes ]; then
+  mkdir "$runtime/home/.config"
+  printf '[Xwayland]\nXwaylandEavesdrops=All\n' >"$runtime/home/.config/kwinrc"
+  chown -R "$user" "$runtime/home/.config"
+fi
 # kwin splits its session command at spaces: the command goes by file.
 printf '%s\n' "$@" >"$runtime/command"
 chmod 0644 "$runtime/command"

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -110,6 +112,64 @@ class PortalKeyboard : public QObject {
 // Windows of the program, which go to Xwayland.
 bool Shown(const QString& title) { return !desktop::visibleWindows("^" + title + "$").isEmpty(); }
 
+// An object on the accessibility bus.
+struct Accessible {
+  QString service;
+  QDBusObjectPath path;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const Accessible& r) {
+  a.beginStructure();
+  a << r.service << r.path;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, Accessible& r) {
+  a.beginStructure();
+  a >> r.service >> r.path;
+  a.endStructure();
+  return a;
+}
+
+// The text of the program's box titled `title`, as the accessibility bus
+// shows it (its labels, one a line); empty while no such box shows.
+QString BoxText(const QString& title) {
+  static const bool registered = [] {
+    qDBusRegisterMetaType<Accessible>();
+    qDBusRegisterMetaType<QList<Accessible>>();
+    return true;
+  }();
+  (void)registered;
+  const QDBusReply<QString> address = QDBusConnection::sessionBus().call(
+      QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+  if (!address.isValid()) return {};
+  QDBusConnection a11y = QDBusConnection::connectToBus(address.value(), "orvex-test-a11y");
+  auto call = [&](const Accessible& r, const char* iface, const char* method, const QVariantList& args) {
+    QDBusMessage m = QDBusMessage::createMethodCall(r.service, r.path.path(), iface, method);
+    m.setArguments(args);
+    return a11y.call(m, QDBus::Block, 5000);
+  };
+  auto name = [&](const Accessible& r) {
+    const QDBusReply<QDBusVariant> n =
+        call(r, "org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "Name"});
+    return n.isValid() ? n.value().variant().toString() : QString();
+  };
+  auto children = [&](const Accessible& r) {
+    const QDBusReply<QList<Accessible>> c = call(r, "org.a11y.atspi.Accessible", "GetChildren", {});
+    return c.isValid() ? c.value() : QList<Accessible>();
+  };
+  // Applications, then their top-level windows.
+  for (const Accessible& app :
+       children({"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")}))
+    for (const Accessible& window : children(app)) {
+      if (name(window) != title) continue;
+      QStringList lines;
+      for (const Accessible& part : children(window))
+        if (const QString text = name(part); !text.isEmpty()) lines << text;
+      return lines.join('\n');
+    }
+  return {};
+}
+
 // The program's windows that show, and the X focus, for failure messages.
 std::string ProgramWindows() {
   std::string out;
@@ -153,6 +213,8 @@ class KdeOrvex {
     // The program picks its session and platform by itself.
     env.remove("QT_QPA_PLATFORM");
     env.remove("ORVEX_SESSION");
+    // Its boxes on the accessibility bus, where the test reads them.
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(path("orvex"), {});
@@ -235,7 +297,12 @@ TEST_F(HotKeysOnKde, FromCallingFieldIntoCallingField) {
     };
     const QString one = QString::fromUtf8(c.field1), two = QString::fromUtf8(c.field2);
     if (c.notice) {
-      EXPECT_TRUE(waitUntil([] { return Shown("Orvex 2000 Notice"); }, 15000));
+      QString text;
+      EXPECT_TRUE(waitUntil([&] { return !(text = BoxText("Orvex 2000 Notice")).isEmpty(); }, 15000))
+          << ProgramWindows();
+      EXPECT_TRUE(text.startsWith("Nothing was typed because the desktop's keyboard layout has no key for a "
+                                  "character of the text."))
+          << text.toStdString();
     } else {
       EXPECT_TRUE(waitUntil([&] { return shown(1) == one && shown(2) == two; }, 15000))
           << shown(1).toStdString() << " | " << shown(2).toStdString() << "; " << ProgramWindows();

@@ -21,7 +21,6 @@ owned() {  # NAME: waits up to a minute until NAME is on the bus
   echo "$1 did not come on the bus" >&2
   return 1
 }
-# The KDE backend alone: XDG_CURRENT_DESKTOP=KDE leaves the frontend no other.
 /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde >"$logs/xdp-kde.log" 2>&1 &
 pids+=($!)
 owned org.freedesktop.impl.portal.desktop.kde || exit 1

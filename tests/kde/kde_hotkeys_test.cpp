@@ -18,7 +18,6 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <initializer_list>
-#include <vector>
 
 #include "desktop/desktop_support.h"
 #include "desktop_hotkeys/orvex_fixture.h"
@@ -312,6 +311,8 @@ TEST_F(HotKeysOnKde, FromCallingFieldIntoCallingField) {
   }
 }
 
+// Run where Xwayland follows the keys (run_kde.sh --xwayland-follows-keys):
+// the headless desktop has no keyboard light to read the lock from.
 TEST_F(HotKeysOnKde, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"), {CtrlShiftZ});
   Target target("84101 ");
@@ -324,6 +325,9 @@ TEST_F(HotKeysOnKde, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   ASSERT_TRUE(keyboard.chord({ControlL, ShiftL, 'z'}));
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
   EXPECT_EQ(target.field(1).toStdString(), "84101 XSalt Lake City, UT");
+  // Caps Lock is left on, as the user had it.
+  ASSERT_TRUE(keyboard.chord({'y'}));
+  EXPECT_TRUE(target.fieldIs(2, "84101Y", 15000)) << target.field(2).toStdString();
 }
 
 TEST_F(HotKeysOnKde, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {

@@ -23,6 +23,8 @@ for f in "$kwin" /usr/libexec/xdg-desktop-portal /usr/lib/x86_64-linux-gnu/libex
          /usr/bin/Xwayland /usr/bin/dbus-run-session /usr/bin/xdotool; do
   [ -n "$f" ] && [ -x "$f" ] || { echo "KDE desktop test skipped: $f missing" >&2; exit 77; }
 done
+[ -f /usr/share/xdg-desktop-portal/portals/kde.portal ] ||
+  { echo "KDE desktop test skipped: xdg-desktop-portal-kde missing" >&2; exit 77; }
 # Without Qt 5's Wayland plugin the portal backend cannot start.
 ls /usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
   { echo "KDE desktop test skipped: qtwayland5 missing" >&2; exit 77; }
@@ -59,13 +61,18 @@ if [ "$follow_keys" = yes ]; then
   printf '[Xwayland]\nXwaylandEavesdrops=All\n' >"$runtime/home/.config/kwinrc"
   chown -R "$user" "$runtime/home/.config"
 fi
+# The KDE backend alone: the frontend would start any other installed one
+# (GNOME's, GTK's) for the interfaces KDE's lacks.
+mkdir "$runtime/portals"
+cp /usr/share/xdg-desktop-portal/portals/kde.portal "$runtime/portals/"
+chmod -R a+rX "$runtime/portals"
 # kwin splits its session command at spaces: the command goes by file.
 printf '%s\n' "$@" >"$runtime/command"
 chmod 0644 "$runtime/command"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime/home" USER="$user" LANG=C.UTF-8 \
   XDG_RUNTIME_DIR="$runtime/home" XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland \
-  ORVEX_KDE_COMMAND="$runtime/command" \
+  XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_KDE_COMMAND="$runtime/command" \
   dbus-run-session -- "$runtime/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket wayland-orvex \
   --width 1024 --height 768 --exit-with-session "$(dirname "$(readlink -f "$0")")/in_kde.sh" \
   >"$runtime/home/kwin.log" 2>&1 && rc=0 || rc=$?

@@ -131,9 +131,10 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   if (choice_.session == DesktopSession::Limited &&
       PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"))) {
     choice_.session = DesktopSession::Portal;
-    // The portals stand in for the Wayland protocols found missing; the
-    // clipboard falls back to Xwayland's.
-    choice_.missing.clear();
+    // The portals stand in for the Wayland protocols found missing (the
+    // clipboard falls back to Xwayland's); not for a compositor that cannot
+    // be reached at all.
+    if (choice_.wayland) choice_.missing.clear();
   }
   if (choice_.session == DesktopSession::Portal) {
     QDBusConnection bus = QDBusConnection::sessionBus();

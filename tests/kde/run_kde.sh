@@ -66,15 +66,18 @@ fi
 mkdir "$runtime/portals"
 cp /usr/share/xdg-desktop-portal/portals/kde.portal "$runtime/portals/"
 chmod -R a+rX "$runtime/portals"
-# kwin splits its session command at spaces: the command goes by file.
+# kwin splits its session command at spaces: the session script goes where
+# the path has none, and the command by file.
+cp "$(dirname "$(readlink -f "$0")")/in_kde.sh" "$runtime/bin/"
 printf '%s\n' "$@" >"$runtime/command"
 chmod 0644 "$runtime/command"
+chmod 0755 "$runtime/bin/in_kde.sh"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime/home" USER="$user" LANG=C.UTF-8 \
   XDG_RUNTIME_DIR="$runtime/home" XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland \
   XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_KDE_COMMAND="$runtime/command" \
   dbus-run-session -- "$runtime/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket wayland-orvex \
-  --width 1024 --height 768 --exit-with-session "$(dirname "$(readlink -f "$0")")/in_kde.sh" \
+  --width 1024 --height 768 --exit-with-session "$runtime/bin/in_kde.sh" \
   >"$runtime/home/kwin.log" 2>&1 && rc=0 || rc=$?
 cat "$runtime/home/session.log" 2>/dev/null || true
 if [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ]; then

@@ -18,10 +18,10 @@ if [ "${1:-}" = --xwayland-follows-keys ]; then
   follow_keys=yes
   shift
 fi
-kwin=$(command -v kwin_wayland || true)
+kwin=$(command -v kwin_wayland || echo kwin_wayland)
 for f in "$kwin" /usr/libexec/xdg-desktop-portal /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde \
          /usr/bin/Xwayland /usr/bin/dbus-run-session /usr/bin/xdotool; do
-  [ -n "$f" ] && [ -x "$f" ] || { echo "KDE desktop test skipped: $f missing" >&2; exit 77; }
+  [ -x "$f" ] || { echo "KDE desktop test skipped: $f missing" >&2; exit 77; }
 done
 [ -f /usr/share/xdg-desktop-portal/portals/kde.portal ] ||
   { echo "KDE desktop test skipped: xdg-desktop-portal-kde missing" >&2; exit 77; }

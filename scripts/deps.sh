@@ -12,6 +12,9 @@ PACKAGES=(
   desktop-file-utils man-db libgtk-3-bin openbox
   libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland qt6-wayland-dev sway wtype
 )
+# The KDE Plasma desktop test: kwin headless, the portals with the KDE backend
+# (a Qt 5 program, hence Qt 5's Wayland plugin).
+PACKAGES+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -129,8 +129,13 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   bool hotKeysOnlyByBus = false;
   std::function<bool()> keysHeld;
   if (choice_.session == DesktopSession::Limited &&
-      PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
+      PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"))) {
     choice_.session = DesktopSession::Portal;
+    // The portals stand in for the Wayland protocols found missing (the
+    // clipboard falls back to Xwayland's); not for a compositor that cannot
+    // be reached at all.
+    if (choice_.wayland) choice_.missing.clear();
+  }
   if (choice_.session == DesktopSession::Portal) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     std::unique_ptr<FocusControl> focus;

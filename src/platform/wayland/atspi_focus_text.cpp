@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QTimer>
 
 namespace orvex::platform {
@@ -89,9 +90,12 @@ bool AtspiFocusText::busAvailable() const {
   return impl_->bus;
 }
 
-std::optional<ControlText> AtspiFocusText::read(WindowId) {
-  // One of our windows has the focus: its field, without the bus.
-  if (QGuiApplication::focusWindow()) return ownFocusedText();
+std::optional<ControlText> AtspiFocusText::read(WindowId window) {
+  // One of our windows has the focus: its field, without the bus. The
+  // caller's window must say so too: on Xwayland, Qt keeps its focus window
+  // when the desktop gives the focus to a Wayland program.
+  const QWindow* own = QGuiApplication::focusWindow();
+  if (own && window == static_cast<WindowId>(own->winId())) return ownFocusedText();
   impl_->checkConnected();
   if (!impl_->bus) return std::nullopt;
   // The object that took the focus last, while it still has it. When it has

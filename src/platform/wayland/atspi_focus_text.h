@@ -15,7 +15,8 @@ class AtspiFocusText : public ControlTextReader {
   AtspiFocusText();
   ~AtspiFocusText() override;
 
-  // window is not used: the focus events say where the focus is.
+  // The focus events say where the focus is; window (the focused window as
+  // the session's focus control saw it) tells whether it is one of ours.
   std::optional<ControlText> read(WindowId window) override;
 
   // Whether the accessibility bus is connected and focus events come in.

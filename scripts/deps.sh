@@ -12,6 +12,8 @@ PACKAGES=(
   desktop-file-utils man-db libgtk-3-bin openbox
   libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland qt6-wayland-dev sway wtype
 )
+# The headless GNOME desktop of tests/gnome: compositor, Xwayland, the portal and its GNOME backend.
+PACKAGES+=(mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -129,8 +129,15 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   bool hotKeysOnlyByBus = false;
   std::function<bool()> keysHeld;
   if (choice_.session == DesktopSession::Limited &&
-      PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
+      PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"))) {
     choice_.session = DesktopSession::Portal;
+    // The portal types instead of a virtual keyboard, and on Xwayland the X11
+    // clipboard serves programs in the background: only a Wayland window
+    // without clipboard control still lacks something.
+    choice_.missing.clear();
+    if (!onX11() && !(choice_.wayland && choice_.wayland->dataControl()))
+      choice_.missing = "zwlr_data_control_manager_v1 (clipboard control, for the clipboard hot keys)";
+  }
   if (choice_.session == DesktopSession::Portal) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     std::unique_ptr<FocusControl> focus;
@@ -180,7 +187,15 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       inner = std::move(hooks);
     }
     hotKeysOnlyByBus = true;
-    controlText_ = std::make_unique<AtspiFocusText>();
+    auto text = std::make_unique<AtspiFocusText>();
+    if (onX11())
+      // Qt on Xwayland can go on counting its window active after a Wayland
+      // window took the focus (seen on GNOME, where the X focus then goes to
+      // none): the X server's focus tells.
+      text->ownWindowFocused = [f = focus.get()] {
+        return QGuiApplication::focusWindow() != nullptr && f->focusedWindow() != 0;
+      };
+    controlText_ = std::move(text);
     if (choice_.wayland && choice_.wayland->dataControl()) {
       choice_.wayland->watch();
       clipboard_ = std::make_unique<DataControlClipboard>(*choice_.wayland);

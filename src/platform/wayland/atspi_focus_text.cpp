@@ -91,7 +91,7 @@ bool AtspiFocusText::busAvailable() const {
 
 std::optional<ControlText> AtspiFocusText::read(WindowId) {
   // One of our windows has the focus: its field, without the bus.
-  if (QGuiApplication::focusWindow()) return ownFocusedText();
+  if (ownWindowFocused ? ownWindowFocused() : QGuiApplication::focusWindow() != nullptr) return ownFocusedText();
   impl_->checkConnected();
   if (!impl_->bus) return std::nullopt;
   // The object that took the focus last, while it still has it. When it has

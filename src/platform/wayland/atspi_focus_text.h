@@ -4,6 +4,7 @@
 // announces every focus change, and the object that took the focus last is
 // the one read. Our own process is never asked over the bus; when one of our
 // windows has the focus, its field is read directly.
+#include <functional>
 #include <memory>
 
 #include "platform/control_text.h"
@@ -20,6 +21,10 @@ class AtspiFocusText : public ControlTextReader {
 
   // Whether the accessibility bus is connected and focus events come in.
   bool busAvailable() const;
+
+  // Whether one of our windows has the focus; unset, Qt's focus window
+  // decides.
+  std::function<bool()> ownWindowFocused;
 
   struct Impl;
 

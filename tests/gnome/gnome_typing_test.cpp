@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <functional>
 #include <memory>
@@ -124,13 +126,19 @@ Accessible ShareButton() {
 }
 bool ConsentAsked() { return ShareButton() != nullptr; }
 
+// Who serves GNOME's side of the portal on the session bus (empty: nobody).
+QString PortalBackend() {
+  return QDBusConnection::sessionBus().interface()->serviceOwner("org.freedesktop.impl.portal.desktop.gnome").value();
+}
+
 // Waits for the question and answers it: "Share" stays insensitive until
-// "Allow remote interaction" is ticked.
-bool AnswerConsent(int timeoutMs) {
+// "Allow remote interaction" is ticked. backend: who asked.
+bool AnswerConsent(int timeoutMs, QString& backend) {
   return Poll(
-      [] {
+      [&] {
         Accessible share = ShareButton();
         if (!share) return false;
+        backend = PortalBackend();
         Accessible box = FindInApps(PortalApp, Role(ATSPI_ROLE_CHECK_BOX, "Allow remote interaction"));
         if (box && !HasState(box.get(), ATSPI_STATE_CHECKED)) DoAction(box.get());
         return HasState(share.get(), ATSPI_STATE_SENSITIVE) && DoAction(share.get());
@@ -201,13 +209,22 @@ class GnomeOrvex {
 
 constexpr int ConsentTimeoutMs = 60000;
 
+// The program's boxes on screen, for failure messages.
+std::string Boxes() {
+  std::string out;
+  for (unsigned long id : visibleWindows("^Orvex 2000 "))
+    if (auto name = desktop::output("xdotool", {"getwindowname", QString::number(id)}))
+      out += " [" + name->trimmed().toStdString() + "]";
+  return out.empty() ? " (no box)" : out;
+}
+
 class TypingOnGnome : public ::testing::Test {
  protected:
   // The program, started; the desktop's question comes at once, before any
   // hot key, and is answered.
   void Start(const QByteArray& ini) {
     ASSERT_TRUE(orvex.start(ini));
-    ASSERT_TRUE(AnswerConsent(ConsentTimeoutMs)) << "no \"Remote desktop\" question from the desktop";
+    ASSERT_TRUE(AnswerConsent(ConsentTimeoutMs, backend_)) << "no \"Remote desktop\" question from the desktop";
     ASSERT_TRUE(Poll([] { return !ConsentAsked(); }, 15000));
     // The portal stands in for what the desktop lacks: nothing to tell.
     EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty());
@@ -215,11 +232,19 @@ class TypingOnGnome : public ::testing::Test {
   static bool Focused(Target& t) {
     return t.ready() && Poll([] { return Active("Orvex typing target"); }, 15000);
   }
+  void TearDown() override {
+    // GNOME 43's portal backend has been seen to die right after the answer
+    // on a loaded machine, taking the session's keyboard with it.
+    if (HasFailure() && !backend_.isEmpty() && PortalBackend() != backend_)
+      ADD_FAILURE() << "GNOME's portal backend (" << backend_.toStdString()
+                    << ") left the bus during the test: the desktop lost the session";
+  }
   void HotKey(int slot) {
     QString err;
     ASSERT_EQ(orvex.command({"--hotkey", QString::number(slot)}, &err), 0) << err.toStdString();
   }
   GnomeOrvex orvex;
+  QString backend_;
 };
 
 // What a hot key types into the two fields, starting in the first field
@@ -256,7 +281,7 @@ TEST_F(TypingOnGnome, FromCallingFieldIntoCallingFieldAfterOneQuestionAtStart) {
     };
     const QString one = QString::fromUtf8(c.field1), two = QString::fromUtf8(c.field2);
     EXPECT_TRUE(waitUntil([&] { return shown(1) == one && shown(2) == two; }, 15000))
-        << shown(1).toStdString() << " | " << shown(2).toStdString();
+        << shown(1).toStdString() << " | " << shown(2).toStdString() << Boxes();
   }
   // Asked once, at the start: typing never asked again.
   EXPECT_FALSE(ConsentAsked());
@@ -273,7 +298,7 @@ TEST_F(TypingOnGnome, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) 
   HotKey(0);
 
   EXPECT_TRUE(waitUntil([&] { return target.clipboard() == QString("Salt Lake City, UT 84101"); }, 15000))
-      << target.clipboard().value_or("(no answer)").toStdString();
+      << target.clipboard().value_or("(no answer)").toStdString() << Boxes();
   EXPECT_EQ(target.field(1), "");  // nothing typed
   EXPECT_TRUE(Active("Orvex typing target"));
 }

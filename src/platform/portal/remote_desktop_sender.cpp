@@ -108,6 +108,7 @@ void RemoteDesktopSender::fail(bool byUser) {
   session_.clear();
   state_ = byUser ? State::Refused : State::Idle;
   if (byUser && refused) refused();
+  if (!byUser && unavailable) unavailable();
 }
 
 void RemoteDesktopSender::onSessionClosed() {

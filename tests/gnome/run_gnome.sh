@@ -38,12 +38,17 @@ trap cleanup EXIT
 mkdir "$runtime/portals"
 cp "$portal_dir/gnome.portal" "$runtime/portals/"
 [ -e "$portal_dir/gtk.portal" ] && cp "$portal_dir/gtk.portal" "$runtime/portals/"
+# The desktop's settings from a file of ours. No key repeat: on a crowded
+# machine a key's release can come late enough for the receiving program to
+# repeat it, which says nothing about what was typed.
+mkdir -p "$runtime/config/glib-2.0/settings"
+printf '[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n' >"$runtime/config/glib-2.0/settings/keyfile"
 chown -R "$user" "$runtime"
 chmod 0700 "$runtime"
 
 # mutter ends when the command it started ends, but does not pass its status on.
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
-  XDG_RUNTIME_DIR="$runtime" XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
+  XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
   XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_GNOME_OUT="$runtime/out" \
   dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x800 \
   --wayland-display orvex-gnome -- "$(dirname "$(readlink -f "$0")")/in_gnome.sh" "$@" \

@@ -209,12 +209,21 @@ class GnomeOrvex {
 
 constexpr int ConsentTimeoutMs = 60000;
 
-// The program's boxes on screen, for failure messages.
+// The program's boxes on screen with their texts, for failure messages.
 std::string Boxes() {
   std::string out;
   for (unsigned long id : visibleWindows("^Orvex 2000 "))
     if (auto name = desktop::output("xdotool", {"getwindowname", QString::number(id)}))
       out += " [" + name->trimmed().toStdString() + "]";
+  FindInApps("orvex", [&](AtspiAccessible* a) {
+    if (atspi_accessible_get_role(a, nullptr) == ATSPI_ROLE_DIALOG)
+      Find(a, [&](AtspiAccessible* label) {
+        if (atspi_accessible_get_role(label, nullptr) == ATSPI_ROLE_LABEL && !NameOf(label).empty())
+          out += " \"" + NameOf(label) + "\"";
+        return false;
+      });
+    return false;
+  });
   return out.empty() ? " (no box)" : out;
 }
 
@@ -227,7 +236,7 @@ class TypingOnGnome : public ::testing::Test {
     ASSERT_TRUE(AnswerConsent(ConsentTimeoutMs, backend_)) << "no \"Remote desktop\" question from the desktop";
     ASSERT_TRUE(Poll([] { return !ConsentAsked(); }, 15000));
     // The portal stands in for what the desktop lacks: nothing to tell.
-    EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty());
+    EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty()) << Boxes();
   }
   static bool Focused(Target& t) {
     return t.ready() && Poll([] { return Active("Orvex typing target"); }, 15000);

@@ -12,9 +12,10 @@ PACKAGES=(
   desktop-file-utils man-db libgtk-3-bin openbox
   libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland qt6-wayland-dev sway wtype
 )
-# The KDE Plasma desktop test: kwin headless, the portals with the KDE backend
-# (a Qt 5 program, hence Qt 5's Wayland plugin).
-PACKAGES+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5)
+# The desktop portal tests: headless KDE Plasma (kwin; the KDE backend is a
+# Qt 5 program, hence Qt 5's Wayland plugin) and headless GNOME (mutter with
+# Xwayland), each with the portal and its backend.
+PACKAGES+=(xdg-desktop-portal kwin-wayland xdg-desktop-portal-kde qtwayland5 mutter xwayland xdg-desktop-portal-gnome)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -153,9 +153,11 @@ TEST_F(HotKeysThroughPortals, ATextWithCharactersOffTheLayoutIsNotTyped) {
   ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY] \xBD \xA7 \xE7\xC9\xDF\xFF")));
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
+  // (Keys sent before the press make the desktop's keyboard ready.)
+  const auto sentBefore = portal->calls().filter("Keysym").size();
   ASSERT_TRUE(Press(CtrlShiftZ));
   EXPECT_TRUE(NoticeShows());
-  EXPECT_EQ(portal->calls().filter("Keysym").size(), 0) << portal->calls().join('\n').toStdString();
+  EXPECT_EQ(portal->calls().filter("Keysym").size(), sentBefore) << portal->calls().join('\n').toStdString();
   EXPECT_EQ(target.field(1), "");  // no change reported
 }
 

@@ -93,6 +93,12 @@ void RemoteDesktopSender::startSession() {
                         const QString token = a.results.value(QStringLiteral("restore_token")).toString();
                         if (!token.isEmpty()) writeToken(token.toStdString());
                         state_ = State::Ready;
+                        // GNOME makes the session's keyboard at its first key, and the
+                        // programs learn of the new keyboard only after that: keys sent
+                        // meanwhile are lost. A Shift tap now has it ready before any
+                        // typing.
+                        send(KeysymShiftL, true);
+                        send(KeysymShiftL, false);
                       },
                       ConsentTimeoutMs);
 }
@@ -102,6 +108,7 @@ void RemoteDesktopSender::fail(bool byUser) {
   session_.clear();
   state_ = byUser ? State::Refused : State::Idle;
   if (byUser && refused) refused();
+  if (!byUser && unavailable) unavailable();
 }
 
 void RemoteDesktopSender::onSessionClosed() {

@@ -45,6 +45,8 @@ class RemoteDesktopSender : public QObject, public KeySender {
   std::function<bool(std::uint32_t keysym)> typable;
   // Told when the desktop refused the keyboard (once per refusal).
   std::function<void()> refused;
+  // Told when the portal could not give the keyboard for another reason.
+  std::function<void()> unavailable;
 
   // How long typing waits for the user to answer the desktop's question.
   static constexpr int ConsentTimeoutMs = 120000;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "base/xdg_dirs.h"
 #include "platform/dbus/bus_trigger.h"
@@ -128,13 +129,18 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   std::unique_ptr<HookLibrary> inner;
   bool hotKeysOnlyByBus = false;
   std::function<bool()> keysHeld;
+  std::string missingWithoutPortal;
   if (choice_.session == DesktopSession::Limited &&
       PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"))) {
     choice_.session = DesktopSession::Portal;
-    // The portals stand in for the Wayland protocols found missing (the
-    // clipboard falls back to Xwayland's); not for a compositor that cannot
-    // be reached at all.
-    if (choice_.wayland) choice_.missing.clear();
+    // The portal types instead of a virtual keyboard, and on Xwayland the X11
+    // clipboard serves programs in the background: only a Wayland window
+    // without clipboard control still lacks something. What the compositor
+    // lacks is told if the portal cannot give the keyboard after all.
+    missingWithoutPortal = std::move(choice_.missing);
+    choice_.missing.clear();
+    if (!onX11() && !(choice_.wayland && choice_.wayland->dataControl()))
+      choice_.missing = "zwlr_data_control_manager_v1 (clipboard control, for the clipboard hot keys)";
   }
   if (choice_.session == DesktopSession::Portal) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -170,6 +176,13 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
               "there.  Orvex 2000 asks again at the next hot key.",
               "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
     };
+    if (!missingWithoutPortal.empty())
+      keys->unavailable = [b = boxes_.get(), told = false,
+                           text = "Part of the typing aid is missing on this desktop.  Missing: " +
+                                  missingWithoutPortal + ", and the desktop portal could not give a keyboard."]() mutable {
+        if (std::exchange(told, true)) return;
+        b->show(text, "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+      };
     // Asked now rather than at the first hot key, so that the desktop's
     // question does not come between the user and the calling program.
     keys->start();

@@ -47,14 +47,25 @@ chown -R "$user" "$runtime"
 chmod 0700 "$runtime"
 
 # mutter ends when the command it started ends, but does not pass its status on.
-"${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
-  XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
-  XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_GNOME_OUT="$runtime/out" \
-  dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x800 \
-  --wayland-display orvex-gnome -- "$(dirname "$(readlink -f "$0")")/in_gnome.sh" "$@" \
-  >"$runtime/mutter.log" 2>&1 || true
-cat "$runtime/out" 2>/dev/null
-status=$(cat "$runtime/out.status" 2>/dev/null || echo none)
+run_desktop() {
+  rm -f "$runtime/out" "$runtime/out.status"
+  "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
+    XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
+    XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_GNOME_OUT="$runtime/out" \
+    dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x800 \
+    --wayland-display orvex-gnome -- "$(dirname "$(readlink -f "$0")")/in_gnome.sh" "$@" \
+    >"$runtime/mutter.log" 2>&1 || true
+  cat "$runtime/out" 2>/dev/null
+  status=$(cat "$runtime/out.status" 2>/dev/null || echo none)
+}
+run_desktop "$@"
+# GNOME 43's portal backend itself sometimes dies on a crowded machine (a
+# GLib assertion in it), taking the session's keyboard along: that says
+# nothing about the program, so a fresh desktop gets one more try.
+if [ "$status" != 0 ] && grep -q "left the bus during the test" "$runtime/out" 2>/dev/null; then
+  echo "--- GNOME's portal backend died during the run: once more on a fresh desktop" >&2
+  run_desktop "$@"
+fi
 if [ "$status" != 0 ]; then
   echo "--- desktop log (command status: $status)" >&2
   tail -n 60 "$runtime/mutter.log" >&2

@@ -44,6 +44,51 @@ inline int OrvexCommand(const QStringList& args, QString* err = nullptr) {
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// The program on the fixture data (Salt Lake City, UT 84101) in a desktop
+// session it picks itself: copied beside the data, started with an
+// ORVEX.INI, and followed until shown() holds and the bus answers for it.
+class SessionOrvex {
+ public:
+  SessionOrvex() {
+    testing::WriteOnePlaceDataSet(path("").toStdString());
+    const QString exe = path("orvex");
+    ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
+          QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+  }
+  ~SessionOrvex() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  // accessible: the program's own windows on the accessibility bus, where a
+  // test can read its boxes.
+  bool start(const QByteArray& ini, const std::function<bool()>& shown, bool accessible = false) {
+    QFile f(path("ORVEX.INI"));
+    if (!ok_ || !f.open(QIODevice::WriteOnly) || f.write(ini) != ini.size()) return false;
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVEX_INI", path("ORVEX.INI"));
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("ORVEX_SESSION");
+    if (accessible) env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.start(path("orvex"), {});
+    if (!process_.waitForStarted(10000)) return false;
+    return waitUntil(shown, 60000) && waitUntil([] { return OrvexCommand({"--show"}) == 0; }, 30000);
+  }
+  bool running() const { return process_.state() == QProcess::Running; }
+
+  // `orvex ARGS` as a desktop's key binding runs it.
+  int command(const QStringList& args, QString* err = nullptr) const { return OrvexCommand(args, err); }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  bool ok_ = dir_.isValid();
+};
+
 // A command's standard output, or nullopt when it failed.
 inline std::optional<QString> output(const QString& program, const QStringList& args) {
   QProcess p;

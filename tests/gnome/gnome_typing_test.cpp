@@ -156,55 +156,14 @@ bool Active(const std::string& title) {
 
 // ---- The program.
 
-// The program on the fixture data (Salt Lake City, UT 84101). Its windows
-// go to Xwayland, where xdotool sees them.
-class GnomeOrvex {
+// The program in the GNOME session; its windows go to Xwayland, where
+// xdotool sees them, and its boxes to the accessibility bus.
+class GnomeOrvex : public desktop::SessionOrvex {
  public:
-  GnomeOrvex() {
-    testing::WriteOnePlaceDataSet(path("").toStdString());
-    const QString exe = path("orvex");
-    ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
-          QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
-  }
-  ~GnomeOrvex() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  QString path(const QString& name) const { return dir_.filePath(name); }
-
   bool start(const QByteArray& ini) {
-    QFile f(path("ORVEX.INI"));
-    if (!ok_ || !f.open(QIODevice::WriteOnly) || f.write(ini) != ini.size()) return false;
-    f.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_INI", path("ORVEX.INI"));
-    // The program picks its session and platform itself.
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("ORVEX_SESSION");
-    // Its boxes on the accessibility bus, so that the test can read them.
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(path("orvex"), {});
-    if (!process_.waitForStarted(10000)) return false;
-    return waitUntil([] { return !visibleWindows(desktop::MainWindowTitle).isEmpty(); }, 30000) &&
-           waitUntil([this] { return command({"--show"}) == 0; }, 30000);
+    return SessionOrvex::start(
+        ini, [] { return !visibleWindows(desktop::MainWindowTitle).isEmpty(); }, true);
   }
-  bool running() const { return process_.state() == QProcess::Running; }
-
-  // `orvex ARGS` as a desktop shortcut runs it: exit status and error output.
-  int command(const QStringList& args, QString* err = nullptr) const {
-    QProcess p;
-    p.start(QStringLiteral(ORVEX_EXE), args);
-    if (!p.waitForFinished(20000)) return -1;
-    if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess process_;
-  bool ok_ = dir_.isValid();
 };
 
 constexpr int ConsentTimeoutMs = 60000;

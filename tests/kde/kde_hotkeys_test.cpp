@@ -187,54 +187,10 @@ bool ShortcutBound(const QString& id) {
   return keys.isValid() && !keys.value().isEmpty() && keys.value().first() != 0;
 }
 
-// The program on the fixture data (Salt Lake City, UT 84101), started and
-// followed until its main window shows and the bus answers for it.
-class KdeOrvex {
+// The program in the KDE session, its boxes on the accessibility bus.
+class KdeOrvex : public desktop::SessionOrvex {
  public:
-  KdeOrvex() {
-    testing::WriteOnePlaceDataSet(path("").toStdString());
-    const QString exe = path("orvex");
-    ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
-          QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
-  }
-  ~KdeOrvex() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  QString path(const QString& name) const { return dir_.filePath(name); }
-
-  bool start(const QByteArray& ini) {
-    QFile f(path("ORVEX.INI"));
-    if (!ok_ || !f.open(QIODevice::WriteOnly) || f.write(ini) != ini.size()) return false;
-    f.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_INI", path("ORVEX.INI"));
-    // The program picks its session and platform by itself.
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("ORVEX_SESSION");
-    // Its boxes on the accessibility bus, where the test reads them.
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(path("orvex"), {});
-    if (!process_.waitForStarted(10000)) return false;
-    return waitUntil([] { return Shown("Orvex 2000"); }, 60000) &&
-           waitUntil([this] { return command({"--show"}) == 0; }, 30000);
-  }
-
-  // `orvex ARGS`: exit status and error output.
-  int command(const QStringList& args, QString* err = nullptr) const {
-    QProcess p;
-    p.start(QStringLiteral(ORVEX_EXE), args);
-    if (!p.waitForFinished(20000)) return -1;
-    if (err) *err = QString::fromLocal8Bit(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess process_;
-  bool ok_ = dir_.isValid();
+  bool start(const QByteArray& ini) { return SessionOrvex::start(ini, [] { return Shown("Orvex 2000"); }, true); }
 };
 
 constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;

@@ -40,47 +40,11 @@ inline bool Keys(const QStringList& modifiers, const QString& key) {
   return desktop::output("wtype", args).has_value();
 }
 
-// The program on the fixture data (Salt Lake City, UT 84101), started and
-// followed until its main window is in the compositor's tree and the bus
-// answers for it.
-class WaylandOrvex {
+// The program in the sway session, followed until its main window is in the
+// compositor's tree.
+class WaylandOrvex : public desktop::SessionOrvex {
  public:
-  WaylandOrvex() {
-    testing::WriteOnePlaceDataSet(path("").toStdString());
-    const QString exe = path("orvex");
-    ok_ = QFile::copy(QStringLiteral(ORVEX_EXE), exe) &&
-          QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
-  }
-  ~WaylandOrvex() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  QString path(const QString& name) const { return dir_.filePath(name); }
-
-  bool start(const QByteArray& ini) {
-    QFile f(path("ORVEX.INI"));
-    if (!ok_ || !f.open(QIODevice::WriteOnly) || f.write(ini) != ini.size()) return false;
-    f.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_INI", path("ORVEX.INI"));
-    // The program picks its platform from the session itself.
-    env.remove("QT_QPA_PLATFORM");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(path("orvex"), {});
-    if (!process_.waitForStarted(10000)) return false;
-    return waitUntil([] { return SwayWindow("Orvex 2000"); }, 30000) &&
-           waitUntil([this] { return command({"--show"}) == 0; }, 30000);
-  }
-  bool running() const { return process_.state() == QProcess::Running; }
-
-  // `orvex ARGS` as a key binding runs it: exit status and error output.
-  int command(const QStringList& args, QString* err = nullptr) const { return desktop::OrvexCommand(args, err); }
-
- private:
-  QTemporaryDir dir_;
-  QProcess process_;
-  bool ok_ = dir_.isValid();
+  bool start(const QByteArray& ini) { return SessionOrvex::start(ini, [] { return SwayWindow("Orvex 2000"); }); }
 };
 
 }  // namespace orvex::wayland

@@ -30,8 +30,12 @@ RemoteDesktopSender::~RemoteDesktopSender() { ClosePortalSession(bus_, session_)
 
 std::string RemoteDesktopSender::readToken() const {
   std::ifstream in(tokenFile_, std::ios::binary);
-  std::string token;
-  if (!in || !std::getline(in, token) || token.size() > MaxTokenBytes) return {};
+  // At most one byte more than a token can hold: a huge file is not read whole.
+  std::string token(MaxTokenBytes + 1, '\0');
+  in.read(token.data(), static_cast<std::streamsize>(token.size()));
+  token.resize(static_cast<std::size_t>(in.gcount()));
+  if (const auto nl = token.find('\n'); nl != std::string::npos) token.resize(nl);
+  if (token.empty() || token.size() > MaxTokenBytes) return {};
   for (unsigned char c : token)
     if (c < 0x21 || c > 0x7e) return {};
   return token;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing
+# (the portal tests' desktops only with --tests).
 # As root it runs apt-get; otherwise it names the missing packages and fails.
 set -euo pipefail
 
@@ -12,10 +13,13 @@ PACKAGES=(
   desktop-file-utils man-db libgtk-3-bin openbox
   libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland qt6-wayland-dev sway wtype
 )
-# The desktop portal tests: headless KDE Plasma (kwin; the KDE backend is a
-# Qt 5 program, hence Qt 5's Wayland plugin) and headless GNOME (mutter with
-# Xwayland), each with the portal and its backend.
-PACKAGES+=(xdg-desktop-portal kwin-wayland xdg-desktop-portal-kde qtwayland5 mutter xwayland xdg-desktop-portal-gnome)
+# With --tests (the test command), also the desktops of the portal tests:
+# headless KDE Plasma (kwin; the KDE backend is a Qt 5 program, hence Qt 5's
+# Wayland plugin) and headless GNOME (mutter with Xwayland), each with the
+# portal and its backend. Building and running the program needs none of them.
+if [ "${1:-}" = --tests ]; then
+  PACKAGES+=(xdg-desktop-portal kwin-wayland xdg-desktop-portal-kde qtwayland5 mutter xwayland xdg-desktop-portal-gnome)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

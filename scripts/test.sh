@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, then each fuzz target for a short while.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" --tests
 jobs=$(nproc)
 fuzz_seconds=${ORVEX_FUZZ_SECONDS:-20}
 

@@ -16,19 +16,8 @@ for f in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome "
   [ -e "$f" ] || { echo "skipped: $f is missing" >&2; exit 77; }
 done
 
-if [ "$(id -u)" -eq 0 ]; then
-  user=orvex-gn
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-  run_as=(runuser -u "$user" --)
-else
-  user=$(id -un)
-  run_as=()
-fi
-
-if ! "${run_as[@]}" test -x "$1"; then
-  echo "The user $user cannot run $1: the build directory and its parents must be readable by it." >&2
-  exit 1
-fi
+source "$(dirname "$0")/../support/test_user.sh"
+test_user orvex-gn "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-gnome.XXXXXX)
 cleanup() { rm -rf "$runtime"; }

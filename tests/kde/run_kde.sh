@@ -29,18 +29,8 @@ done
 ls /usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
   { echo "KDE desktop test skipped: qtwayland5 missing" >&2; exit 77; }
 
-if [ "$(id -u)" -eq 0 ]; then
-  user=orvex-kde
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-  run_as=(runuser -u "$user" --)
-else
-  user=$(id -un)
-  run_as=()
-fi
-if ! "${run_as[@]}" test -x "$1"; then
-  echo "The user $user cannot run $1: the build directory and its parents must be readable by it." >&2
-  exit 1
-fi
+source "$(dirname "$0")/../support/test_user.sh"
+test_user orvex-kde "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-kde.XXXXXX)
 cleanup() { rm -rf "$runtime"; }

@@ -12,19 +12,8 @@ command -v sway >/dev/null && command -v wtype >/dev/null && command -v dbus-run
 orvex_exe=$1
 shift
 
-if [ "$(id -u)" -eq 0 ]; then
-  user=orvex-wl
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-  run_as=(runuser -u "$user" --)
-else
-  user=$(id -un)
-  run_as=()
-fi
-
-if ! "${run_as[@]}" test -x "$orvex_exe" -a -x "$1"; then
-  echo "The user $user cannot run $orvex_exe and $1: the build directory and its parents must be readable by it." >&2
-  exit 1
-fi
+source "$(dirname "$0")/../support/test_user.sh"
+test_user orvex-wl "$orvex_exe" "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
 cleanup() { rm -rf "$runtime"; }

@@ -4,6 +4,7 @@
 #include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -151,9 +152,12 @@ TypeOutcome RemoteDesktopSender::typeKeys(std::string_view keys, bool capsLockWa
 
   const bool capsOn = capsLockOn();
   const std::vector<PortalKeyEvent> events = PortalKeyEvents(keys, capsOn);
-  if (typable)
+  if (typable) {
+    std::vector<std::uint32_t> keysyms;
     for (const PortalKeyEvent& e : events)
-      if (!typable(e.keysym)) return TypeOutcome::NotOnLayout;
+      if (e.down && std::find(keysyms.begin(), keysyms.end(), e.keysym) == keysyms.end()) keysyms.push_back(e.keysym);
+    if (!typable(keysyms)) return TypeOutcome::NotOnLayout;
+  }
   std::set<std::uint32_t> down;
   bool capsSwitchedOff = false;
   // Leaves no key down and Caps Lock as the user had it.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 
@@ -39,10 +40,10 @@ class RemoteDesktopSender : public QObject, public KeySender {
   std::function<void()> afterKey;
   // The window with the keyboard focus, as far as this program can tell.
   std::function<WindowId()> ownFocus;
-  // Whether the desktop can type a keysym (null: any). A desktop that drops
-  // keysyms its layout lacks would leave a text with holes; such a text is
-  // not typed at all.
-  std::function<bool(std::uint32_t keysym)> typable;
+  // Whether the desktop can type every one of these keysyms (null: any). A
+  // desktop that drops keysyms its layout lacks would leave a text with
+  // holes; such a text is not typed at all.
+  std::function<bool(const std::vector<std::uint32_t>& keysyms)> typable;
   // Told when the desktop refused the keyboard (once per refusal).
   std::function<void()> refused;
   // Told when the portal could not give the keyboard for another reason.

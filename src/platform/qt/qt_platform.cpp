@@ -170,7 +170,9 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     // GNOME and KDE Plasma map each keysym onto a key of the layout and drop
     // what has none; Xwayland's keymap is the desktop's.
     if (capsSource_->available())
-      keys->typable = [x = capsSource_.get()](std::uint32_t keysym) { return x->onLayout(keysym); };
+      keys->typable = [x = capsSource_.get()](const std::vector<std::uint32_t>& keysyms) {
+        return x->onLayout(keysyms);
+      };
     keys->refused = [b = boxes_.get()] {
       b->show("The desktop did not allow Orvex 2000 to type into other programs, so hot keys cannot type "
               "there.  Orvex 2000 asks again at the next hot key.",

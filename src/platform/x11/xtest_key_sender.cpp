@@ -108,12 +108,15 @@ bool XTestKeySender::capsLockOn() {
   return (state.locked_mods & LockMask) != 0;
 }
 
-bool XTestKeySender::onLayout(unsigned long keysym) {
+bool XTestKeySender::onLayout(const std::vector<std::uint32_t>& keysyms) {
   if (!ok_) return false;
   XErrorTrap trap(display_.get());
   impl_->refresh(display_.get());
-  Stroke s;
-  return lookup(keysym, s) && s.group == -1;
+  for (std::uint32_t sym : keysyms) {
+    Stroke s;
+    if (!lookup(sym, s) || s.group != -1) return false;
+  }
+  return true;
 }
 
 bool XTestKeySender::lookup(unsigned long sym, Stroke& out) {

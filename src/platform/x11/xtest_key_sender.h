@@ -3,7 +3,9 @@
 // character is looked up in the current XKB keymap (every level of the active
 // group, then the other groups); one the layout cannot type at all is bound to
 // a spare keycode for the time of the typing.
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/x11/x_display.h"
@@ -19,9 +21,9 @@ class XTestKeySender : public KeySender {
   bool available() const { return ok_; }
 
   bool capsLockOn() override;
-  // Whether the current layout group has a key for keysym (without a spare
-  // keycode of ours).
-  bool onLayout(unsigned long keysym);
+  // Whether the current layout group has a key for every one of keysyms
+  // (without a spare keycode of ours); the keymap is read once.
+  bool onLayout(const std::vector<std::uint32_t>& keysyms);
   TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
 
   // Runs after every key (the GUI lets its windows repaint there).

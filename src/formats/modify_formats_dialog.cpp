@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include "gui/keyboard_access.h"
 #include "settings/dialog_parts.h"
 #include "settings/settings_file.h"
 
@@ -39,12 +40,14 @@ TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
   CurrentFormatsLabel = Title(this, "Current Formats", 8, 6, 584, 20, 12);
   CurrentFormats = new QListWidget(this);
   CurrentFormats->setObjectName(QStringLiteral("CurrentFormats"));
+  SetCaption(CurrentFormatsLabel, CurrentFormats);
   CurrentFormats->setGeometry(8, 28, 488, 120);
   DeleteButton = Button(this, "&Delete", "DeleteButton", 504, 28, 90, 24);
 
   NewFormatLabel = Title(this, "Create New Format", 8, 156, 584, 20, 12);
   NewFormat = new TFormatEdit(this);
   NewFormat->setObjectName(QStringLiteral("NewFormat"));
+  SetCaption(NewFormatLabel, NewFormat);
   NewFormat->setGeometry(8, 178, 584, 56);
 
   QFrame* values = Group(this, 8, 242, 196, 156);
@@ -53,7 +56,8 @@ TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
   ZipButton = Button(values, "&Zip", "ZipButton", 6, 42, 90, 24);
   CountyButton = Button(values, "Count&y", "CountyButton", 100, 42, 90, 24);
   AreaButton = Button(values, "&Area Code", "AreaButton", 6, 78, 90, 24);
-  LongStateButton = Button(values, "&Long State", "LongStateButton", 100, 78, 90, 24);
+  // L goes to Help, whose other letters the token buttons all have.
+  LongStateButton = Button(values, "Lo&ng State", "LongStateButton", 100, 78, 90, 24);
   TimeZoneButton = Button(values, "Ti&me Zone", "TimeZoneButton", 6, 114, 90, 24);
 
   QFrame* keys = Group(this, 210, 242, 196, 156);
@@ -70,6 +74,10 @@ TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
   CommaButton = Button(marks, ",", "CommaButton", 6, 6, 72, 24);
   LeftBracketButton = Button(marks, "(", "LeftBracketButton", 6, 42, 72, 24);
   RightBracketButton = Button(marks, ")", "RightBracketButton", 6, 78, 72, 24);
+  // Read out as words rather than as punctuation a screen reader may skip.
+  CommaButton->setAccessibleName(QStringLiteral("Comma"));
+  LeftBracketButton->setAccessibleName(QStringLiteral("Left Bracket"));
+  RightBracketButton->setAccessibleName(QStringLiteral("Right Bracket"));
 
   QFrame* edits = Group(this, 502, 242, 90, 156);
   ClearButton = Button(edits, "Cl&ear", "ClearButton", 6, 6, 78, 24);
@@ -77,7 +85,7 @@ TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
   AddButton = Button(edits, "Add &Format", "AddButton", 6, 78, 78, 24);
 
   CloseButton = Button(this, "Cl&ose", "CloseButton", 404, 408, 90, 24);
-  HelpButton = Button(this, "Help", "HelpButton", 502, 408, 90, 24);
+  HelpButton = Button(this, "He&lp", "HelpButton", 502, 408, 90, 24);
 
   tokenButtons_ = {
       {FormatToken::City, CityButton},           {FormatToken::State, StateButton},

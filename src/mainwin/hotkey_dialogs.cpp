@@ -2,12 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QStyle>
 
 #include "formats/modify_formats_dialog.h"
+#include "gui/keyboard_access.h"
 #include "paste/hotkey_dialog_model.h"
 #include "paste/hotkey_table.h"
 #include "settings/dialog_parts.h"
@@ -30,8 +32,9 @@ TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDia
   HotKeyLabel = Title(panel, "", 4, 4, 404, 32, 16);
   HotKeyLabel->setObjectName(QStringLiteral("HotKeyLabel"));
 
-  Label(this, "Nickname", 8, 54, 80);
+  QLabel* nickCaption = Label(this, "&Nickname", 8, 54, 80);
   NickName = new QLineEdit(this);
+  SetCaption(nickCaption, NickName);
   NickName->setObjectName(QStringLiteral("NickName"));
   NickName->setGeometry(90, 52, 322, 22);
   // Typing stops at 40 characters, but a longer nickname from the settings
@@ -40,8 +43,9 @@ TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDia
     NickName->setMaxLength(std::max(static_cast<int>(NickNameEditLength), static_cast<int>(t.size())));
   });
 
-  Title(this, "Output Format", 8, 82, 404);
+  QLabel* formatCaption = Title(this, "&Output Format", 8, 82, 404);
   FormatList = new QComboBox(this);
+  SetCaption(formatCaption, FormatList);
   FormatList->setObjectName(QStringLiteral("FormatList"));
   FormatList->setEditable(true);
   FormatList->setInsertPolicy(QComboBox::NoInsert);
@@ -56,15 +60,15 @@ TModHotKeys::TModHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDia
 
   QFrame* source = Group(this, 4, 132, 204, 92);
   Title(source, "Zip Code Source", 4, 3, 196);
-  FromProgram = Radio(source, "From Calling Program", "FromProgram", 10, 24, 188);
-  FromClipboard = Radio(source, "From Clipboard", "FromClipboard", 10, 45, 188);
-  FromKeyIn = Radio(source, "Key it In", "FromKeyIn", 10, 66, 188);
+  FromProgram = Radio(source, "&From Calling Program", "FromProgram", 10, 24, 188);
+  FromClipboard = Radio(source, "From Clip&board", "FromClipboard", 10, 45, 188);
+  FromKeyIn = Radio(source, "&Key it In", "FromKeyIn", 10, 66, 188);
 
   QFrame* output = Group(this, 212, 132, 204, 92);
   Title(output, "Zip Code Output", 4, 3, 196);
-  IntoProgram = Radio(output, "Into Calling Program", "IntoProgram", 10, 24, 188);
-  IntoClipboard = Radio(output, "Into Clipboard", "IntoClipboard", 10, 45, 188);
-  IntoDisplay = Radio(output, "Display Only", "IntoDisplay", 10, 66, 188);
+  IntoProgram = Radio(output, "&Into Calling Program", "IntoProgram", 10, 24, 188);
+  IntoClipboard = Radio(output, "Into C&lipboard", "IntoClipboard", 10, 45, 188);
+  IntoDisplay = Radio(output, "&Display Only", "IntoDisplay", 10, 66, 188);
 
   UpdateButton = Button(this, "&Update", "UpdateButton", 28, 236, 80, 24);
   RemoveButton = Button(this, "&Remove", "RemoveButton", 124, 236, 80, 24);
@@ -158,6 +162,8 @@ TMyHotKeys::TMyHotKeys(const TDialogContext& ctx, QWidget* owner) : TConfigDialo
   TitleLabel = Title(this, "Keyboard Shortcuts", 8, 6, 384, 22, 14);
   KeyList = new QListWidget(this);
   KeyList->setObjectName(QStringLiteral("KeyList"));
+  SetCaption(TitleLabel, KeyList);
+  KeyList->installEventFilter(this);  // Enter on a line modifies it
   KeyList->setGeometry(8, 32, 384, 256);
   ApplyListFont();
   ModifyButton = Button(this, "&Modify", "ModifyButton", 108, 298, 80, 24);
@@ -180,6 +186,20 @@ void TMyHotKeys::ApplyListFont() {
 void TMyHotKeys::FormShow() {
   ApplyListFont();
   FillList();
+  // The line the cursor stands on is the one selected, from the start.
+  KeyList->setCurrentRow(0);
+}
+
+bool TMyHotKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == KeyList && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      DoModify();
+      return true;
+    }
+  }
+  return TConfigDialog::eventFilter(watched, event);
 }
 
 void TMyHotKeys::FillList() {

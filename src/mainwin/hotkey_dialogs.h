@@ -55,6 +55,7 @@ class TMyHotKeys : public TConfigDialog {
  protected:
   void FormShow() override;
   void FormClose() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ApplyListFont();

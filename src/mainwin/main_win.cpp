@@ -21,11 +21,13 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
 
 #include "data/errors.h"
+#include "gui/keyboard_access.h"
 #include "help/about_box.h"
 #include "help/help_file.h"
 #include "mainwin/main_win_hotkeys.h"
@@ -95,6 +97,7 @@ TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string
       DataDir(std::move(dataDir)),
       data_(std::make_unique<TMainWinData>(DataDir)),
       layoutForm_(nullptr) {
+  InstallAccessibleNames();
   setObjectName(QStringLiteral("MainWin"));
   setWindowTitle(QStringLiteral("Orvex 2000"));
   SetArialFont(this, 13);  // 17 pixels
@@ -184,6 +187,7 @@ void TMainWin::BuildComponents() {
   SearchFirstCombo->setCompleter(nullptr);
   SearchFirstCombo->lineEdit()->setMaxLength(2);
   SearchFirstCombo->setMaxVisibleItems(18);
+  SetAccessibleCaption(SearchFirstCombo, QStringLiteral("State"));
   SearchFirstCombo->setGeometry(54, 1, 50, 24);
   SearchFirstCombo->setVisible(false);
   SearchFirstCombo->setEnabled(false);
@@ -196,6 +200,8 @@ void TMainWin::BuildComponents() {
   TheSpinner->setVisible(false);
   TheSpinner->setEnabled(false);
   layoutForm_.Add(TheSpinner, K::SpinButton);
+  TheSpinner->UpButton()->setAccessibleName(QStringLiteral("Previous State"));
+  TheSpinner->DownButton()->setAccessibleName(QStringLiteral("Next State"));
   connect(TheSpinner, &TSpinButton::DownClick, this, [this] { TheSpinnerDownClick(); });
   connect(TheSpinner, &TSpinButton::UpClick, this, [this] { TheSpinnerUpClick(); });
 
@@ -209,6 +215,7 @@ void TMainWin::BuildComponents() {
   SearchSecondEdit = Named(new QLineEdit(InputPanel), "SearchSecondEdit");
   SearchSecondEdit->setGeometry(217, 2, 172, 24);
   SearchSecondEdit->setMaxLength(30);
+  SetCaption(SearchSecondLabel, SearchSecondEdit);
   SearchSecondEdit->setVisible(false);
   SearchSecondEdit->setEnabled(false);
   SetArialFont(SearchSecondEdit, 10);
@@ -245,6 +252,7 @@ void TMainWin::BuildComponents() {
 
   StateCombo = Named(new QComboBox(StatePanel), "StateCombo");
   SetDropDownRows(StateCombo, 13);
+  SetAccessibleCaption(StateCombo, QStringLiteral("Single State"));
   StateCombo->setGeometry(184, 1, 45, 24);
   SetArialFont(StateCombo, 10);
   layoutForm_.Add(StateCombo, K::ComboBox);
@@ -256,7 +264,8 @@ void TMainWin::BuildComponents() {
   SetArialFont(AnswerBoxLabel, 15, true);  // 20 pixels
   layoutForm_.Add(AnswerBoxLabel, K::Label);
 
-  AnswerBox = Named(new QListWidget(DataPanel), "AnswerBox");
+  AnswerBox = Named(new TKeySelectingList(DataPanel), "AnswerBox");
+  SetAccessibleCaption(AnswerBox, QStringLiteral("Answers"));
   AnswerBox->setGeometry(4, 92, 473, 189);
   AnswerBox->setSelectionMode(QAbstractItemView::MultiSelection);
   AnswerBox->setUniformItemSizes(true);
@@ -288,6 +297,7 @@ void TMainWin::BuildComponents() {
     w->setVisible(false);
     w->setEnabled(false);
   }
+  TabToCheckedRadio(DataPanel);
 }
 
 void TMainWin::BuildMenus() {
@@ -361,13 +371,14 @@ void TMainWin::BuildMenus() {
   MyPopUp = Named(new QMenu(this), "MyPopUp");
   MyPopUp->setFont(QApplication::font());
   PopOpen = item(MyPopUp, "PopOpen", "&Open Orvex", QKeySequence(), &TMainWin::PopOpenClick);
-  QMenu* popTools = Named(MyPopUp->addMenu(QStringLiteral("T&ools")), "PopTools");
+  // One letter per item: "&Open Orvex" keeps O, so Tools and the home page take others.
+  QMenu* popTools = Named(MyPopUp->addMenu(QStringLiteral("Too&ls")), "PopTools");
   PopRestoreHooks = item(popTools, "PopRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
                          &TMainWin::MenuHooksClick);
   PopHelp = item(MyPopUp, "PopHelp", "&Help", QKeySequence(), &TMainWin::PopHelpClick);
   PopAbout = item(MyPopUp, "PopAbout", "&About", QKeySequence(), &TMainWin::MenuAboutClick);
   MyPopUp->addSeparator();
-  PopHomePage = item(MyPopUp, "PopHomePage", "&Orvex Home Page", QKeySequence(), &TMainWin::MenuHomePageClick);
+  PopHomePage = item(MyPopUp, "PopHomePage", "Orvex Home &Page", QKeySequence(), &TMainWin::MenuHomePageClick);
   MyPopUp->addSeparator();
   PopTerm = item(MyPopUp, "PopTerm", "&Terminate Orvex", QKeySequence(), &TMainWin::PopTermClick);
 }
@@ -727,6 +738,9 @@ void TMainWin::StartSearch() {
   Settings.LastSearch = static_cast<std::uint16_t>(SearchMode);
   const Mode& m = modes[SearchMode - 1];
   SearchFirstLabel->setText(QString::fromLatin1(m.caption));
+  // The input is named after the caption beside it, which changes with the mode.
+  SetAccessibleCaption(SearchFirstEdit, SearchFirstLabel->text());
+  SearchFirstLabel->setBuddy(SearchMode == 3 ? static_cast<QWidget*>(SearchFirstCombo) : SearchFirstEdit);
   if (SearchMode != 3) {
     SearchFirstEdit->setMaxLength(m.maxLength);
     SearchFirstCombo->setEnabled(false);
@@ -987,6 +1001,7 @@ void TMainWin::MirrorAnswers() {
   ShowAnswerBox(a.AnswerBoxShown());
   ShowOutputControls(a.OutputControlsShown());
   AnswerBoxLabel->setText(FromLatin1(a.Label));
+  SetAccessibleCaption(AnswerBox, a.Label.empty() ? QStringLiteral("Answers") : AnswerBoxLabel->text());
   AnswerBox->setUpdatesEnabled(false);
   AnswerBox->clear();
   for (const TAnswerItem& item : a.Items()) {

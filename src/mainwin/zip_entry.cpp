@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "gui/dialog_scale.h"
+#include "gui/keyboard_access.h"
 #include "gui/qt_scaling.h"
 #include "mainwin/search_panel.h"
 
@@ -35,6 +36,7 @@ TMyZipEntry::TMyZipEntry(QWidget* owner, std::string& pasteZip, bool& zipEntryOp
   ZipCode->setMaxLength(5);
   ZipCode->setGeometry(96, 4, 65, 27);
   SetArialFont(ZipCode, 13);
+  SetCaption(Label1, ZipCode);
   connect(ZipCode, &QLineEdit::textChanged, this, &TMyZipEntry::ZipCodeChange);
 }
 

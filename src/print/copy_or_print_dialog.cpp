@@ -9,6 +9,7 @@
 #include "data/errors.h"
 #include "data/messages.h"
 #include "formats/modify_formats_dialog.h"
+#include "gui/keyboard_access.h"
 #include "settings/dialog_parts.h"
 
 namespace orvex {
@@ -29,10 +30,12 @@ TCopyOrPrint::TCopyOrPrint(const TDialogContext& ctx, PostalData& data, std::vec
   FormatList->setObjectName(QStringLiteral("FormatList"));
   FormatList->setGeometry(10, 32, 615, 309);
   FormatList->setSelectionMode(QAbstractItemView::SingleSelection);
+  SetCaption(Label1, FormatList);
   PrintFontButton = Button(this, "Print &Font", "PrintFontButton", 8, 348, 89, 21);
   PrintFont = new QLineEdit(this);
   PrintFont->setObjectName(QStringLiteral("PrintFont"));
   PrintFont->setReadOnly(true);
+  SetAccessibleCaption(PrintFont, QStringLiteral("Current Print Font"));
   PrintFont->setGeometry(104, 347, 125, 24);
   PrintButton = Button(this, "&Print", "PrintButton", 492, 348, 65, 21);
   CancelButton = Button(this, "&Cancel", "CancelButton", 564, 348, 65, 21);
@@ -163,7 +166,7 @@ bool TCopyOrPrint::PrintItems() {
   return false;
 }
 
-void TCopyOrPrint::CopyItems() { ctx_.Platform->clipboard.setText(ClipMemo); }
+void TCopyOrPrint::CopyItems() { ctx_.Platform->clipboard.setText(ClipboardText(ClipMemo)); }
 
 void DoCopyOrPrint(bool print, const TDialogContext& ctx, PostalData& data, const std::vector<TOutputLine>& lines,
                    QWidget* owner, QPrinter& printer) {

@@ -76,4 +76,14 @@ std::string BuildOutputText(PostalData& data, const TSettings& settings, const s
   return text;
 }
 
+std::string ClipboardText(std::string_view outputText) {
+  std::string text;
+  text.reserve(outputText.size());
+  for (std::size_t i = 0; i < outputText.size(); ++i) {
+    if (outputText[i] == '\r' && i + 1 < outputText.size() && outputText[i + 1] == '\n') continue;
+    text += outputText[i];
+  }
+  return text;
+}
+
 }  // namespace orvex

@@ -62,4 +62,9 @@ TZipInfo PlaceOfLine(const PostalData& data, ZipFile& zips, CityFile& cities, co
 std::string BuildOutputText(PostalData& data, const TSettings& settings, const std::vector<TOutputLine>& lines,
                             bool allItems, std::string_view format);
 
+// The output text as it goes onto the clipboard: each line ended by a line
+// feed alone, as editors and terminals on this system expect (a carriage
+// return before it would show as ^M or as an empty line).
+std::string ClipboardText(std::string_view outputText);
+
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <QShowEvent>
 
 #include "gui/dialog_scale.h"
+#include "gui/keyboard_access.h"
 #include "gui/qt_scaling.h"
 
 namespace orvex {
@@ -14,6 +15,7 @@ std::string StdText(const QString& s) {
 
 TConfigDialog::TConfigDialog(const TDialogContext& ctx, bool* openFlag, QWidget* owner)
     : QDialog(owner), ctx_(ctx), openFlag_(openFlag) {
+  InstallAccessibleNames();
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetArialFont(this, 10);
 }
@@ -47,6 +49,7 @@ void TConfigDialog::showEvent(QShowEvent* e) {
       ScaleAndCentreDialog(this, DialogScalePercent(ctx_.ScreenScale), ctx_.ScreenWidth, ctx_.ScreenHeight);
     }
     FormShow();
+    TabToCheckedRadio(this);
   }
   QDialog::showEvent(e);
 }

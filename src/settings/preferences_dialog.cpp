@@ -29,7 +29,8 @@ TPreferences::TPreferences(const TDialogContext& ctx, TPreferenceEffects& effect
   QFrame* caps = Group(this, 4, 90, 314, 84);
   Title(caps, "Case Sensitivity", 4, 3, 306);
   CapCities = Check(caps, "Show Citi&es in all Capital Letters", "CapCities", 12, 22, 296);
-  CapCounties = Check(caps, "Show Cou&nties in all Capital Letters", "CapCounties", 12, 41, 296);
+  // N is Normal's only free letter, so the counties box takes W.
+  CapCounties = Check(caps, "Sho&w Counties in all Capital Letters", "CapCounties", 12, 41, 296);
   CapStates = Check(caps, "Show &Long State Names in all Capital Letters", "CapStates", 12, 60, 296);
 
   QFrame* how = Group(this, 4, 178, 314, 48);

@@ -20,6 +20,7 @@
 
 #include "base/xdg_dirs.h"
 #include "data/errors.h"
+#include "settings/time_zone.h"
 
 namespace orvex {
 
@@ -474,6 +475,13 @@ void ReadSettings(const TIniFile& file, TSettings& s) {
   }
 
   ReadScalars(r, TimeZoneSection, TimeZoneKeys, s);
+  // A file that names no zone (the first start) gets the computer's own, so
+  // that current times are right from the start; a stored choice stays.
+  if (!file.Read(TimeZoneSection, "Time Zone")) {
+    const TUserZoneChoice own = SystemUserZone();
+    s.UserTimeZone = own.Index;
+    if (!file.Read(TimeZoneSection, "Daylight Savings")) s.DaylightSavings = own.Daylight;
+  }
 
   ReadZipFormats(file, s);
 }

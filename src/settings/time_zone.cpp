@@ -1,5 +1,6 @@
 #include "settings/time_zone.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <tuple>
@@ -130,6 +131,30 @@ std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const T
 std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
                    system_clock::time_point now) {
   return DoTime(timeZoneCode, settings, LocalTimeOf(now));
+}
+
+TUserZoneChoice UserZoneFor(long januaryOffset, long julyOffset) {
+  const long standard = std::min(januaryOffset, julyOffset);
+  // Floor division, so that west of UTC rounds the same way as east.
+  const long shifted = standard + 1800;
+  const long hours = shifted >= 0 ? shifted / 3600 : -((-shifted + 3599) / 3600);
+  TUserZoneChoice c;
+  c.Index = int(std::clamp(hours + 12, 0L, long(UserTimeZoneCount - 1)));
+  c.Daylight = julyOffset > januaryOffset;
+  return c;
+}
+
+TUserZoneChoice SystemUserZone(system_clock::time_point now) {
+  tzset();  // the TZ variable as it is now
+  const int year = int(year_month_day(floor<days>(now)).year());
+  auto offsetAt = [year](unsigned month) {
+    const auto noon = sys_days(std::chrono::year(year) / std::chrono::month(month) / 15) + hours(12);
+    const std::time_t t = std::time_t(duration_cast<seconds>(noon.time_since_epoch()).count());
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return 0L;
+    return long(tm.tm_gmtoff);
+  };
+  return UserZoneFor(offsetAt(1), offsetAt(7));
 }
 
 void TTimeZoneDialogModel::Fill() {

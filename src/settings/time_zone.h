@@ -55,6 +55,25 @@ std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const T
 std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
                    std::chrono::system_clock::time_point now);
 
+// The user zone list's entry and daylight saving switch that stand for a
+// zone whose clocks read januaryOffset and julyOffset seconds east of UTC.
+// The entry is the zone's standard time (the smaller of the two offsets),
+// to the nearest hour (a half hour rounds east) within the list's -12..+12.
+// Daylight saving is on when the clocks go forward for July, as under the
+// US rule the program applies; a zone whose summer time falls in January is
+// given its standard time all year, which is right for the months the US
+// rule calls standard.
+struct TUserZoneChoice {
+  int Index = 8;
+  bool Daylight = true;
+  friend bool operator==(const TUserZoneChoice&, const TUserZoneChoice&) = default;
+};
+TUserZoneChoice UserZoneFor(long januaryOffset, long julyOffset);
+// The computer's own zone, as the C library reads it (the TZ variable, else
+// /etc/localtime; a zone it cannot read counts as UTC), mapped by UserZoneFor
+// from its offsets in the middle of January and July of now's year.
+TUserZoneChoice SystemUserZone(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
 // The time zone dialog without its widgets: Fill on show, the user's changes
 // through Select/SetDaylight, then Ok or Cancel.
 class TTimeZoneDialogModel {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "gui/keyboard_access.h"
 #include "gui/qt_scaling.h"
 #include "settings/dialog_parts.h"
 
@@ -16,12 +17,13 @@ TSetTimeZone::TSetTimeZone(const TDialogContext& ctx, QWidget* owner)
   SetDesignClientSize(375, 111);
 
   QFrame* group = Group(this, 4, 4, 367, 74);
-  Title(group, "Your Time Zone", 4, 3, 359);
+  QLabel* caption = Title(group, "Your Time Zone", 4, 3, 359);
   TZone = new QComboBox(group);
   TZone->setObjectName(QStringLiteral("TZone"));
   SetDropDownRows(TZone, 15);
+  SetCaption(caption, TZone);
   TZone->setGeometry(8, 24, 351, 22);
-  Daylight = Check(group, "Daylight Savings Time", "Daylight", 8, 50, 240);
+  Daylight = Check(group, "&Daylight Savings Time", "Daylight", 8, 50, 240);
 
   OkButton = Button(this, "&Ok", "OkButton", 108, 84);
   CancelButton = Button(this, "&Cancel", "CancelButton", 192, 84);

@@ -66,8 +66,9 @@ TEST_F(CopyOrPrintDialog, CopiesTheSelectedLinesThroughTheChosenFormat) {
     d.FormatList->setCurrentRow(0);
     d.PrintButton->click();
   });
+  // Line feeds alone: a carriage return would show as ^M in editors and terminals.
   EXPECT_EQ(recording.clipboard.contents,
-            "Salt Lake City, UT 84102\r\nSalt Lake City, UT 84104\r\nSalt Lake City, UT 84107\r\n");
+            "Salt Lake City, UT 84102\nSalt Lake City, UT 84104\nSalt Lake City, UT 84107\n");
   EXPECT_EQ(settings.LastCopyFormat, 0);
   EXPECT_TRUE(recording.boxes.shown.empty());
 }
@@ -85,7 +86,7 @@ TEST_F(CopyOrPrintDialog, FormatOutOfRangeSelectsNothingAndIsRefused) {
     d.FormatList->setCurrentRow(5);  // "[CITY]"
     d.PrintButton->click();
   });
-  EXPECT_EQ(recording.clipboard.contents.size(), 10 * std::string("Salt Lake City\r\n").size());
+  EXPECT_EQ(recording.clipboard.contents.size(), 10 * std::string("Salt Lake City\n").size());
   EXPECT_EQ(settings.LastCopyFormat, 5);
 }
 
@@ -165,7 +166,7 @@ TEST_F(CopyOrPrintDialog, ModifyEditsTheFormatsReloadsTheListAndSaves) {
     EXPECT_EQ(d.FormatList->currentRow(), 3);  // the same place, now the next format
     d.PrintButton->click();
   });
-  EXPECT_EQ(recording.clipboard.contents, "Salt Lake City, UT\t84100\r\n");  // "<BACKTAB>[CITY], [STATE]<TAB>[ZIP]"
+  EXPECT_EQ(recording.clipboard.contents, "Salt Lake City, UT\t84100\n");  // "<BACKTAB>[CITY], [STATE]<TAB>[ZIP]"
 }
 
 TEST_F(CopyOrPrintDialog, FontDialogKeepsTheColourAndStylesChosen) {

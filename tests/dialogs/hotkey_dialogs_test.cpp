@@ -1,6 +1,7 @@
 #include "mainwin/hotkey_dialogs.h"
 
 #include <QAbstractItemView>
+#include <functional>
 #include <QComboBox>
 #include <QScreen>
 #include <QLabel>
@@ -45,11 +46,61 @@ TEST_F(HotKeyDialogs, ListShowsEverySlotAndClosingHandsTheSlotsToTheHooks) {
 TEST_F(HotKeyDialogs, ModifyWithoutASelectionOpensNothing) {
   TMyHotKeys d(ctx, nullptr);
   d.show();
+  d.KeyList->clearSelection();  // as Ctrl+click on the selected line leaves it
   d.ModifyButton->click();
   ASSERT_EQ(recording.boxes.shown.size(), 1u);
   EXPECT_EQ(recording.boxes.shown[0].text, "No hot key selected.  Please select one.");
   EXPECT_EQ(recording.boxes.shown[0].caption, "Error");
   EXPECT_FALSE(hotKeyEditOpen);
+}
+
+// The line that looks chosen is the one Modify, Enter and a double click
+// open, from the moment the list shows.
+TEST_F(HotKeyDialogs, TheHighlightedLineIsTheSelectedOneAndEnterModifiesIt) {
+  TMyHotKeys d(ctx, nullptr);
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.KeyList->setFocus();
+  EXPECT_EQ(d.KeyList->currentRow(), 0);
+  EXPECT_TRUE(d.KeyList->item(0)->isSelected());
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    int slot;
+  };
+  const Step steps[] = {
+      {"Modify on the first showing", [&] { d.ModifyButton->click(); }, 0},
+      {"Enter after two Down keys",
+       [&] {
+         QTest::keyClick(d.KeyList, Qt::Key_Down);
+         QTest::keyClick(d.KeyList, Qt::Key_Down);
+         QTest::keyClick(d.KeyList, Qt::Key_Return);
+       },
+       2},
+      {"keypad Enter on the same line", [&] { QTest::keyClick(d.KeyList, Qt::Key_Enter, Qt::KeypadModifier); }, 2},
+      {"double click on a line",
+       [&] {
+         const QRect r = d.KeyList->visualItemRect(d.KeyList->item(4));
+         QTest::mouseClick(d.KeyList->viewport(), Qt::LeftButton, {}, r.center());
+         QTest::mouseDClick(d.KeyList->viewport(), Qt::LeftButton, {}, r.center());
+       },
+       4},
+  };
+  for (const Step& step : steps) {
+    int opened = 0, slot = -1;
+    WhenModal<TModHotKeys>([&](TModHotKeys& e) {
+      ++opened;
+      slot = e.HotKeyIndex;
+      e.CancelButton->click();
+    });
+    step.act();
+    EXPECT_EQ(opened, 1) << step.name;
+    EXPECT_EQ(slot, step.slot) << step.name;
+    EXPECT_TRUE(recording.boxes.shown.empty()) << step.name;
+    EXPECT_TRUE(d.KeyList->item(step.slot)->isSelected()) << step.name << ": the line stays chosen";
+  }
 }
 
 TEST_F(HotKeyDialogs, UpdateThroughTheEditorRefreshesTheListLine) {

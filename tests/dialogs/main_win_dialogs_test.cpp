@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "dialogs/dialog_fixture.h"
 #include "formats/modify_formats_dialog.h"
@@ -77,7 +78,7 @@ TEST_F(MainWinDialogs, CopyWritesTheSelectedAnswersAndRefusesNoMatch) {
     d.PrintButton->click();
   });
   win->MenuCopy->trigger();
-  EXPECT_EQ(rp.clipboard.contents, "Salt Lake City\r\nUT\r\n84101\r\nSalt Lake City\r\nUT\r\n84111\r\n");
+  EXPECT_EQ(rp.clipboard.contents, "Salt Lake City\nUT\n84101\nSalt Lake City\nUT\n84111\n");
   EXPECT_EQ(settings.LastCopyFormat, 1);
 
   Retype(win->SearchFirstEdit, "849");
@@ -87,6 +88,27 @@ TEST_F(MainWinDialogs, CopyWritesTheSelectedAnswersAndRefusesNoMatch) {
   ASSERT_FALSE(rp.boxes.shown.empty());
   EXPECT_EQ(rp.boxes.shown.back().text, "No matching data was found to Print.");
   EXPECT_EQ(rp.boxes.shown.back().caption, "Error");
+}
+
+// Keyboard users pick a line with the arrow keys and copy it at once: the
+// line the cursor reached is the one copied, with no question about all.
+TEST_F(MainWinDialogs, ArrowKeysChooseTheLineThatAltOCopies) {
+  ASSERT_TRUE(Start());
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  Type(win->SearchFirstEdit, "841");
+  ASSERT_EQ(Lines().size(), 3u);
+  win->AnswerBox->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(win->AnswerBox, Qt::Key_Down);
+  QTest::keyClick(win->AnswerBox, Qt::Key_Down);
+  testing::WhenModal<TCopyOrPrint>(timers, [&](TCopyOrPrint& d) {
+    d.FormatList->setCurrentRow(0);  // "[CITY], [STATE] [ZIP]"
+    d.PrintButton->click();
+  });
+  QTest::keyClick(win->windowHandle(), Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !rp.clipboard.contents.empty() || !rp.boxes.shown.empty(); }));
+  EXPECT_TRUE(rp.boxes.shown.empty()) << rp.boxes.shown.front().text;
+  EXPECT_EQ(rp.clipboard.contents, "Salt Lake City, UT 84111\n");
 }
 
 }  // namespace

@@ -490,7 +490,7 @@ TEST_F(MainWinTest, DesignNamesAndMenus) {
   }
   QStringList pop;
   for (QAction* a : win->MyPopUp->actions()) pop << (a->isSeparator() ? QString("-") : a->text());
-  EXPECT_EQ(pop, (QStringList{"&Open Orvex", "T&ools", "&Help", "&About", "-", "&Orvex Home Page", "-",
+  EXPECT_EQ(pop, (QStringList{"&Open Orvex", "Too&ls", "&Help", "&About", "-", "Orvex Home &Page", "-",
                               "&Terminate Orvex"}));
 }
 

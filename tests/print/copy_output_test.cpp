@@ -128,6 +128,21 @@ TEST_F(CopyOutput, WritesExactlyTheSelectedLinesInListOrder) {
   EXPECT_TRUE(all.ends_with("Salt Lake City\r\nUT\r\n84105\r\n"));
 }
 
+// The clipboard gets line feeds alone; the printer keeps reading CR LF lines.
+TEST(CopyOutputText, ClipboardLinesEndInALineFeedAlone) {
+  struct Case {
+    std::string output, clipboard;
+  };
+  const Case cases[] = {
+      {"Brooklyn, NY 11202\r\nSalt Lake City, UT 84101\r\n", "Brooklyn, NY 11202\nSalt Lake City, UT 84101\n"},
+      {"Brooklyn\r\nNY\r\n\r\n", "Brooklyn\nNY\n\n"},  // an empty expansion stays an empty line
+      {"a\rb\r\n", "a\rb\n"},                              // a carriage return inside a line is its own
+      {"tail\r", "tail\r"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClipboardText(c.output), c.clipboard) << ::testing::PrintToString(c.output);
+}
+
 TEST_F(CopyOutput, EveryValueOfThePlaceIsFilledWithTheCapitalsChosen) {
   PostalData data = Load();
   settings.CitiesInCaps = settings.CountiesInCaps = settings.StatesInCaps = true;

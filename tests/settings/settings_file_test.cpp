@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/errors.h"
+#include "settings/time_zone.h"
 #include "support/scoped_env.h"
 
 namespace orvex {
@@ -66,6 +67,9 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndFirstSaveWritesEveryKeyInOrder) {
+  // The zone of a first start is the computer's; on an Atlantic clock that is
+  // the entry the file below holds.
+  testing::ScopedTimeZone atlantic("AST4ADT,M3.2.0,M11.1.0");
   TSettings s;
   EXPECT_EQ(LoadSettings(s, path_), std::nullopt);
   EXPECT_EQ(s.WindowSize, 640);
@@ -92,6 +96,44 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndFirstSaveWritesEveryKeyInOrder) 
 
   SaveSettings(s, path_);
   EXPECT_EQ(ReadFile(path_), ReadFile(fs::path(ORVEX_SETTINGS_TEST_DIR) / "default_orvex.ini"));
+}
+
+// A file that names no time zone takes the computer's (here: Paris); one
+// that names it keeps it, and a stored daylight switch is kept either way.
+TEST_F(SettingsFile, TimeZoneComesFromTheComputerOnlyWhenTheFileNamesNone) {
+  testing::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    const char* name;
+    const char* text;
+    int zone;
+    bool daylight;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, 13, true},
+      {"no time zone section", "[Misc]\r\nLast Search=2\r\n", 13, true},
+      {"a stored zone and switch", "[Time Zone]\r\nDaylight Savings=Yes\r\nTime Zone=8\r\n", 8, true},
+      {"a stored zone alone keeps the usual switch", "[Time Zone]\r\nTime Zone=4\r\n", 4, true},
+      {"a stored switch alone", "[Time Zone]\r\nDaylight Savings=No\r\n", 13, false},
+      {"zone 0 is a choice, not a gap", "[Time Zone]\r\nTime Zone=0\r\nDaylight Savings=No\r\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    if (c.text) WriteFile(path_, c.text);
+    TSettings s;
+    EXPECT_EQ(LoadSettings(s, path_), std::nullopt) << c.name;
+    EXPECT_EQ(s.UserTimeZone, c.zone) << c.name;
+    EXPECT_EQ(s.DaylightSavings, c.daylight) << c.name;
+  }
+  // Once saved, the file names it, and another computer's zone changes nothing.
+  fs::remove(path_);
+  TSettings first;
+  LoadSettings(first, path_);
+  SaveSettings(first, path_);
+  testing::ScopedTimeZone tokyo("JST-9");
+  TSettings later;
+  LoadSettings(later, path_);
+  EXPECT_EQ(later.UserTimeZone, 13);
+  EXPECT_TRUE(later.DaylightSavings);
 }
 
 struct LoadCase {
@@ -317,6 +359,8 @@ TEST_F(SettingsFile, UnusableLocationsNeverStopTheProgram) {
     TSettings d;
     d.ZipFormats.assign(DefaultZipFormats.begin(), DefaultZipFormats.end());
     d.NumberOfFormats = 11;
+    d.UserTimeZone = SystemUserZone().Index;
+    d.DaylightSavings = SystemUserZone().Daylight;
     return d;
   }());
   EXPECT_THROW(SaveSettings(s, path_), IoError);
@@ -509,10 +553,15 @@ ChildResult InChild(const std::function<std::string()>& body) {
   return r;
 }
 
+// What a missing file gives: the record's defaults, with the formats and
+// the computer's own time zone.
 TSettings DefaultSettings() {
   TSettings d;
   d.ZipFormats = Defaults();
   d.NumberOfFormats = 11;
+  const TUserZoneChoice own = SystemUserZone();
+  d.UserTimeZone = own.Index;
+  d.DaylightSavings = own.Daylight;
   return d;
 }
 

@@ -8,7 +8,14 @@
 #include <ctime>
 #include <string>
 
+#include "support/scoped_env.h"
+
 namespace orvex {
+
+void PrintTo(const TUserZoneChoice& c, std::ostream* os) {
+  *os << "entry " << c.Index << (c.Daylight ? " with" : " without") << " daylight saving";
+}
+
 namespace {
 
 TLocalTime At(int y, int mo, int d, int h, int mi = 0, int s = 0) {
@@ -186,6 +193,41 @@ TEST(TimeZoneDialog, ListEntriesMatchTheirOffsets) {
     std::snprintf(expected, sizeof expected, " (GMT %c%02d:00)", offset < 0 ? '-' : '+',
                   offset < 0 ? -offset : offset);
     EXPECT_TRUE(name.starts_with(expected)) << name;
+  }
+}
+
+// The zone the computer runs in, as the TZ variable names it, and the entry
+// of the list (with daylight saving on or off) that the first start takes.
+TEST(SystemZone, MapsToTheEntryWithTheSameOffsetAndRule) {
+  struct Case {
+    const char* tz;
+    int index;
+    bool daylight;
+  };
+  const Case cases[] = {
+      {"EST5EDT,M3.2.0,M11.1.0", 7, true},        // US Eastern
+      {"CST6CDT,M3.2.0,M11.1.0", 6, true},        // US Central
+      {"MST7", 5, false},                         // Arizona: no daylight saving
+      {"AKST9AKDT,M3.2.0,M11.1.0", 3, true},      // Alaska
+      {"HST10", 2, false},                        // Hawaii
+      {"AST4ADT,M3.2.0,M11.1.0", 8, true},        // Atlantic: the old fixed default
+      {"UTC0", 12, false},
+      {"", 12, false},                            // empty: UTC
+      {"GMT0BST,M3.5.0/1,M10.5.0", 12, true},     // London
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 13, true},   // Paris
+      {"JST-9", 21, false},                       // Tokyo
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", 22, false},  // Sydney: summer time in January
+      {"NZST-12NZDT,M9.5.0,M4.1.0/3", 24, false},   // Wellington
+      {"NST3:30NDT,M3.2.0,M11.1.0", 9, true},     // Newfoundland, -3:30: the nearer hour east
+      {"IST-5:30", 18, false},                    // India, +5:30
+      {"<-12>12", 0, false},                      // the list's ends
+      {"<+14>-14", 24, false},                    // beyond them: the nearest end
+  };
+  // A fixed day: mid-June 2025; the zone's rules are read for that year.
+  const auto june = std::chrono::sys_days{std::chrono::year{2025} / 6 / 15};
+  for (const Case& c : cases) {
+    testing::ScopedTimeZone zone(c.tz);
+    EXPECT_EQ(SystemUserZone(june), (TUserZoneChoice{c.index, c.daylight})) << "TZ=" << c.tz;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sets (or, with nullptr, unsets) an environment variable for one scope.
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,18 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// Sets TZ for one scope, with the C library's zone following it both ways.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz) : env_("TZ", tz) { ::tzset(); }
+
+ private:
+  struct Reread {
+    ~Reread() { ::tzset(); }
+  } reread_;  // destroyed after env_ has put TZ back
+  ScopedEnv env_;
 };
 
 }  // namespace orvex::testing

@@ -1,0 +1,36 @@
+#pragma once
+// The text a focused object stands for when it holds none itself. A
+// spreadsheet keeps the focus on its table (with more cells than can be
+// walked) while the user moves between cells; the table names its active
+// cell in active-descendant events, and that cell holds the text.
+// GLib before Qt: include this header ahead of any Qt header.
+#include "platform/qt/atspi_common.h"
+
+namespace orvex::platform {
+
+class ActiveCells {
+ public:
+  ActiveCells() = default;
+  ActiveCells(const ActiveCells&) = delete;
+  ActiveCells& operator=(const ActiveCells&) = delete;
+  ~ActiveCells();
+
+  // Once the bus is connected: follows the active cell that tables announce.
+  void listen();
+
+  // focused's own text, or for a table its active cell's; null when neither.
+  std::optional<ControlText> textOf(AtspiAccessible* focused);
+
+  // The table's active cell (a new reference), or null: the one it announced
+  // last while that still has the focus, otherwise a focused cell among those
+  // on screen, looked at within MaxNodesVisited cells.
+  AtspiAccessible* activeCell(AtspiAccessible* table);
+
+ private:
+  static void onEvent(AtspiEvent* event, void* self);
+  AtspiEventListener* listener_ = nullptr;
+  GRef<AtspiAccessible> table_;  // the table that announced last, and its cell
+  GRef<AtspiAccessible> cell_;
+};
+
+}  // namespace orvex::platform

@@ -130,11 +130,14 @@ AtspiAccessible* FindFrame(const QString& title) {
 
 // The role of the object that took the focus last, as announced on the bus:
 // LibreOffice moves the focus in steps (pane, then paragraph), and a case
-// goes on once the last step is announced.
+// goes on once the last step is announced. Made before LibreOffice starts:
+// a program announces only what it has learnt that someone listens for.
 class FocusWatch {
  public:
   FocusWatch() { listener_ = platform::listenToFocus(&FocusWatch::onEvent, this); }
   ~FocusWatch() { platform::stopListening(listener_); }
+  // Forgets what was announced so far.
+  void reset() { role_ = ATSPI_ROLE_INVALID; }
   bool waitFor(AtspiRole role) {
     return waitUntil([&] { return role_ == role; }, 10000);
   }
@@ -249,6 +252,7 @@ class Sheet {
 class OfficeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    focus_ = new FocusWatch;
     office_ = new Office;
     QString why;
     if (!office_->start(&why)) failure_ = why;
@@ -258,6 +262,8 @@ class OfficeTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete office_;
     office_ = nullptr;
+    delete focus_;
+    focus_ = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(failure_.isEmpty()) << failure_.toStdString(); }
 
@@ -270,10 +276,12 @@ class OfficeTest : public ::testing::Test {
     return Keys(keys) && waitUntil([&] { return sheet_.active(row, col); }, 10000);
   }
 
+  static FocusWatch* focus_;
   static Office* office_;
   static Sheet sheet_;
   static QString failure_;
 };
+FocusWatch* OfficeTest::focus_ = nullptr;
 Office* OfficeTest::office_ = nullptr;
 Sheet OfficeTest::sheet_;
 QString OfficeTest::failure_;
@@ -339,9 +347,9 @@ TEST_F(OfficeTest, HotKeyInACellBeingEditedTypesAtTheCaret) {
   ASSERT_TRUE(Select(6, 0));
   // Edit mode, caret at the end. The table stays marked focused meanwhile;
   // the cell's text afterwards tells that the format was typed in edit mode.
-  FocusWatch focus;
+  focus_->reset();
   ASSERT_TRUE(Keys({"F2"}));
-  ASSERT_TRUE(focus.waitFor(ATSPI_ROLE_PARAGRAPH)) << "the cell did not enter edit mode";
+  ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH)) << "the cell did not enter edit mode";
   ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
   EXPECT_TRUE(waitUntil([] { return sheet_.active(7, 0); }, 15000)) << sheet_.text(6, 0);
   EXPECT_EQ(sheet_.text(6, 0), "Ship to 84101 Salt Lake City, UT");
@@ -369,10 +377,10 @@ TEST_F(OfficeTest, HotKeyInWriterTypesIntoTheParagraphAtTheCaret) {
   OrvexProgram orvex;
   orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, Format));
   ASSERT_TRUE(orvex.start());
-  FocusWatch watch;
+  focus_->reset();
   ASSERT_TRUE(run("xdotool", {"windowactivate", "--sync", QString::number(office_->writer())}));
   ASSERT_TRUE(Keys({"ctrl+Home", "Down", "End"}));
-  ASSERT_TRUE(watch.waitFor(ATSPI_ROLE_PARAGRAPH));
+  ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH));
   {
     // A reader made now has heard no announcement and looks for the focus.
     platform::X11Focus focus;

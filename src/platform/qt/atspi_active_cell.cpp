@@ -9,6 +9,8 @@ GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
   return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
 }
 
+bool isTable(AtspiAccessible* acc) { return GRef<AtspiTable>(atspi_accessible_get_table_iface(acc)) != nullptr; }
+
 // Row and column of a cell that the table handed out.
 bool cellPosition(AtspiTable* table, AtspiAccessible* cell, gint& row, gint& col) {
   GError* err = nullptr;
@@ -109,8 +111,18 @@ AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
 std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
   if (!focused) return std::nullopt;
   if (auto t = platform::textOf(focused)) return t;
-  if (GRef<AtspiTable> grid(atspi_accessible_get_table_iface(focused)); !grid) return std::nullopt;
-  GRef<AtspiAccessible> cell(activeCell(focused));
+  GRef<AtspiAccessible> target = ref(focused);
+  if (!isTable(focused)) {
+    // A pane left marked focused after the field inside it took the focus
+    // (LibreOffice announces its window's root pane last): the focused
+    // object below it is the one meant.
+    int budget = MaxNodesVisited;
+    target.reset(findFocused(focused, 1, budget));
+    if (!target || target.get() == focused) return std::nullopt;
+    if (auto t = platform::textOf(target.get())) return t;
+    if (!isTable(target.get())) return std::nullopt;
+  }
+  GRef<AtspiAccessible> cell(activeCell(target.get()));
   return cell ? platform::textOf(cell.get()) : std::nullopt;
 }
 

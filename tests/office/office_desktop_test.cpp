@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,7 +30,8 @@ constexpr int CtrlShiftZ = 25;
 const char* const Format = "[CITY], [STATE]<TAB>[ZIP]<CR>";
 
 // Column A: the ZIP code in rows 1-5 (a number, as a user types it), rows 7-8
-// text around a ZIP code. Column D: what the reader is asked for.
+// text around a ZIP code. Column D: what the reader is asked for, row 101 of
+// it off the first screen.
 const char* const SheetXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
@@ -49,6 +51,9 @@ const char* const SheetXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <table:table-row><table:table-cell/></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>Ship to 84101<text:s/></text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>84101-1234</text:p></table:table-cell></table:table-row>
+<table:table-row table:number-rows-repeated="92"><table:table-cell/></table:table-row>
+<table:table-row><table:table-cell table:number-columns-repeated="3"/>
+ <table:table-cell office:value-type="string"><text:p>Apt 4, 84101-1234</text:p></table:table-cell></table:table-row>
 </table:table></office:spreadsheet></office:body></office:document>
 )";
 
@@ -286,18 +291,21 @@ Office* OfficeTest::office_ = nullptr;
 Sheet OfficeTest::sheet_;
 QString OfficeTest::failure_;
 
-// The reader alone: first made while the cell is already active (it has
-// heard no announcement and looks at the cells on screen), then following
-// the cells as the user moves.
+// The reader alone: first made while a cell far down the sheet is already
+// active (it has heard no announcement and looks at the cells on screen),
+// then following the cells as the user moves.
 TEST_F(OfficeTest, ReaderGivesTheActiveCellOfTheFocusedSheet) {
-  ASSERT_TRUE(Select(0, 3));
+  ASSERT_TRUE(Select(100, 3));
   platform::X11Focus focus;
   platform::AtspiControlText reader(&focus);
   reader.usePrimarySelection = false;
   ASSERT_TRUE(waitUntil([&] { return reader.busAvailable(); }));
+  QElapsedTimer took;
+  took.start();
   auto text = reader.read(office_->calc());
+  std::printf("cell found without an announcement in %lld ms\n", static_cast<long long>(took.elapsed()));
   ASSERT_TRUE(text) << "the cell selected before the reader started";
-  EXPECT_EQ(text->text, "Zip 84101");
+  EXPECT_EQ(text->text, "Apt 4, 84101-1234");
 
   const struct {
     int row, col;

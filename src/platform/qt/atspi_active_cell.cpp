@@ -1,9 +1,13 @@
 #include "platform/qt/atspi_active_cell.h"  // GLib before Qt
 
+#include <algorithm>
+
 namespace orvex::platform {
 namespace {
 
 constexpr const char* DescendantEvent = "object:active-descendant-changed";
+// A screen of cells on a large display: 40 rows of 25.
+constexpr int MaxCellsLooked = 1000;
 
 GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
   return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
@@ -69,43 +73,54 @@ AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
   if (!grid) return nullptr;
   // No announcement seen (the cell became active before we listened): the
   // cells on screen, from the one at the table's top left corner to the one
-  // at its bottom right, or from the first cell when the table cannot say.
+  // at its bottom right; a screenful from the first cell when the table
+  // cannot say.
   GError* err = nullptr;
-  gint top = 0, left = 0;
-  gint bottom = atspi_table_get_n_rows(grid.get(), &err) - 1;
-  gint right = err ? -1 : atspi_table_get_n_columns(grid.get(), &err) - 1;
+  const gint rows = atspi_table_get_n_rows(grid.get(), &err);
+  const gint cols = err ? 0 : atspi_table_get_n_columns(grid.get(), &err);
   if (err) {
     clearError(err);
     return nullptr;
   }
+  gint top = 0, left = 0, bottom = -1, right = -1;
   if (GRef<AtspiComponent> area(atspi_accessible_get_component_iface(table)); area) {
-    if (AtspiRect* r = atspi_component_get_extents(area.get(), ATSPI_COORD_TYPE_SCREEN, &err); r && !err) {
+    AtspiRect* r = atspi_component_get_extents(area.get(), ATSPI_COORD_TYPE_SCREEN, &err);
+    if (r && !err) {
       gint row = 0, col = 0;
       if (cellAt(area.get(), grid.get(), r->x + 1, r->y + 1, row, col)) top = row, left = col;
       if (cellAt(area.get(), grid.get(), r->x + r->width - 2, r->y + r->height - 2, row, col) && row >= top &&
           col >= left)
         bottom = row, right = col;
-      g_free(r);
     }
     clearError(err);
+    g_free(r);
   }
-  int budget = MaxNodesVisited;
-  for (gint row = top; row <= bottom; ++row) {
-    for (gint col = left; col <= right; ++col) {
-      if (--budget < 0) return nullptr;
-      GRef<AtspiAccessible> cell(atspi_table_get_accessible_at(grid.get(), row, col, &err));
-      if (err) {  // a program that stopped answering: no more waits on it
-        clearError(err);
-        return nullptr;
-      }
-      if (cell && isFocused(cell.get())) {
-        table_ = ref(table);
-        cell_ = ref(cell.get());
-        return cell.release();
-      }
+  if (bottom < 0) bottom = std::min(rows - 1, top + 39), right = std::min(cols - 1, left + 24);
+  // The edges first: a cell that the keyboard moved off screen brings the
+  // sheet along until it is on the edge. Then the cells inside them.
+  int budget = MaxCellsLooked;
+  bool stop = false;
+  GRef<AtspiAccessible> found;
+  auto look = [&](gint row, gint col) {
+    if (stop || found || --budget < 0) return;
+    GRef<AtspiAccessible> cell(atspi_table_get_accessible_at(grid.get(), row, col, &err));
+    if (err) {  // a program that stopped answering: no more waits on it
+      clearError(err);
+      stop = true;
+    } else if (cell && isFocused(cell.get())) {
+      found = std::move(cell);
     }
-  }
-  return nullptr;
+  };
+  for (gint col = left; col <= right; ++col) look(bottom, col);
+  for (gint col = left; col <= right && top < bottom; ++col) look(top, col);
+  for (gint row = top + 1; row < bottom; ++row) look(row, left);
+  for (gint row = top + 1; row < bottom && left < right; ++row) look(row, right);
+  for (gint row = top + 1; row < bottom && !stop && !found && budget > 0; ++row)
+    for (gint col = left + 1; col < right; ++col) look(row, col);
+  if (!found) return nullptr;
+  table_ = ref(table);
+  cell_ = ref(found.get());
+  return found.release();
 }
 
 std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {

@@ -26,7 +26,7 @@ class ActiveCells {
 
   // The table's active cell (a new reference), or null: the one it announced
   // last while that still has the focus, otherwise a focused cell among those
-  // on screen, looked at within MaxNodesVisited cells.
+  // on screen (at most a screenful of them is looked at).
   AtspiAccessible* activeCell(AtspiAccessible* table);
 
  private:

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "desktop_hotkeys/orvex_fixture.h"
 #include "platform/qt/atspi_control_text.h"
@@ -133,31 +134,32 @@ AtspiAccessible* FindFrame(const QString& title) {
   return nullptr;
 }
 
-// The role of the object that took the focus last, as announced on the bus:
-// LibreOffice moves the focus in steps (pane, then paragraph), and a case
-// goes on once the last step is announced. Made before LibreOffice starts:
-// a program announces only what it has learnt that someone listens for.
+// The roles of the objects that took the focus, as announced on the bus:
+// LibreOffice moves the focus in steps (pane, paragraph, pane again), and a
+// case goes on once the paragraph's step is announced. Made before
+// LibreOffice starts: a program announces only what it has learnt that
+// someone listens for.
 class FocusWatch {
  public:
   FocusWatch() { listener_ = platform::listenToFocus(&FocusWatch::onEvent, this); }
   ~FocusWatch() { platform::stopListening(listener_); }
   // Forgets what was announced so far.
-  void reset() { role_ = ATSPI_ROLE_INVALID; }
+  void reset() { roles_.clear(); }
   bool waitFor(AtspiRole role) {
-    return waitUntil([&] { return role_ == role; }, 10000);
+    return waitUntil([&] { return roles_.contains(role); }, 10000);
   }
 
  private:
   static void onEvent(AtspiEvent* event, void* self) {
     if (event->source && event->detail1 == 1) {
       GError* err = nullptr;
-      static_cast<FocusWatch*>(self)->role_ = atspi_accessible_get_role(event->source, &err);
+      static_cast<FocusWatch*>(self)->roles_.insert(atspi_accessible_get_role(event->source, &err));
       ClearError(err);
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
   AtspiEventListener* listener_;
-  AtspiRole role_ = ATSPI_ROLE_INVALID;
+  std::set<AtspiRole> roles_;
 };
 
 bool run(const QString& program, const QStringList& args) { return output(program, args).has_value(); }
@@ -234,18 +236,24 @@ class Sheet {
     if (frame) table_.reset(FindRole(frame.get(), ATSPI_ROLE_TABLE));
     return table_ != nullptr;
   }
-  GRef<AtspiAccessible> cell(int row, int col) const {
-    GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table_.get()));
-    GError* err = nullptr;
-    GRef<AtspiAccessible> c(grid ? atspi_table_get_accessible_at(grid.get(), row, col, &err) : nullptr);
-    ClearError(err);
-    return c;
+  // LibreOffice can replace the table's object (when the window comes back
+  // to the front, say): then it is looked for again.
+  GRef<AtspiAccessible> cell(int row, int col) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0 && !find()) break;
+      GRef<AtspiTable> grid(table_ ? atspi_accessible_get_table_iface(table_.get()) : nullptr);
+      GError* err = nullptr;
+      GRef<AtspiAccessible> c(grid ? atspi_table_get_accessible_at(grid.get(), row, col, &err) : nullptr);
+      ClearError(err);
+      if (c && !platform::hasState(c.get(), ATSPI_STATE_DEFUNCT)) return c;
+    }
+    return {};
   }
-  std::string text(int row, int col) const {
+  std::string text(int row, int col) {
     GRef<AtspiAccessible> c = cell(row, col);
     return c ? TextOf(c.get()).value_or("<no text>") : "<no cell>";
   }
-  bool active(int row, int col) const {
+  bool active(int row, int col) {
     GRef<AtspiAccessible> c = cell(row, col);
     return c && platform::isFocused(c.get()) && platform::isFocused(table_.get());
   }
@@ -374,21 +382,36 @@ TEST_F(OfficeTest, HotKeyInWriterTypesIntoTheParagraphAtTheCaret) {
     if (frame) document.reset(FindRole(frame.get(), ATSPI_ROLE_DOCUMENT_TEXT));
     return document != nullptr;
   }, 30000)) << "the letter did not show on the accessibility bus";
-  auto paragraph = [&](int n) {
+  auto child = [&](int n) {
     GError* err = nullptr;
     GRef<AtspiAccessible> p(atspi_accessible_get_child_at_index(document.get(), n, &err));
     ClearError(err);
+    return p;
+  };
+  auto paragraph = [&](int n) {
+    GRef<AtspiAccessible> p = child(n);
     return p ? TextOf(p.get()).value_or("<no text>") : "<none>";
+  };
+  // The caret at the end of paragraph n.
+  auto caretAtEnd = [&](int n) {
+    GRef<AtspiAccessible> p = child(n);
+    GRef<AtspiText> text(p ? atspi_accessible_get_text_iface(p.get()) : nullptr);
+    if (!text || !platform::isFocused(p.get())) return false;
+    GError* err = nullptr;
+    const gint caret = atspi_text_get_caret_offset(text.get(), &err);
+    const gint length = err ? -1 : atspi_text_get_character_count(text.get(), &err);
+    const bool ok = !err && caret == length;
+    ClearError(err);
+    return ok;
   };
   ASSERT_EQ(paragraph(1), "Ship to 84101 ");
 
   OrvexProgram orvex;
   orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, Format));
   ASSERT_TRUE(orvex.start());
-  focus_->reset();
   ASSERT_TRUE(run("xdotool", {"windowactivate", "--sync", QString::number(office_->writer())}));
   ASSERT_TRUE(Keys({"ctrl+Home", "Down", "End"}));
-  ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH));
+  ASSERT_TRUE(waitUntil([&] { return caretAtEnd(1); }, 10000)) << "the caret did not reach the paragraph";
   {
     // A reader made now has heard no announcement and looks for the focus.
     platform::X11Focus focus;

@@ -361,8 +361,8 @@ TEST_F(OfficeTest, HotKeyInACellBeingEditedTypesAtTheCaret) {
   orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, Format));
   ASSERT_TRUE(orvex.start());
   ASSERT_TRUE(Select(6, 0));
-  // Edit mode, caret at the end. The table stays marked focused meanwhile;
-  // the cell's text afterwards tells that the format was typed in edit mode.
+  // Edit mode, caret at the end. The table stays marked focused while a cell
+  // is edited; the paragraph's focus announcement tells that editing began.
   focus_->reset();
   ASSERT_TRUE(Keys({"F2"}));
   ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH)) << "the cell did not enter edit mode";

@@ -56,25 +56,50 @@ std::optional<ControlText> textOf(AtspiAccessible* acc) {
   return out;
 }
 
-AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget) {
-  if (--budget < 0 || depth > MaxDepth) return nullptr;
-  if (isFocused(acc)) return static_cast<AtspiAccessible*>(g_object_ref(acc));
+namespace {
+
+// The first focused object below acc (acc left out), as findFocused.
+AtspiAccessible* focusedBelow(AtspiAccessible* acc, int depth, int& budget) {
+  // An object that makes its children on request (a sheet with billions of
+  // cells) is charged for every child looked at, shown or not.
+  const bool onRequest = hasState(acc, ATSPI_STATE_MANAGES_DESCENDANTS);
   GError* err = nullptr;
   gint n = atspi_accessible_get_child_count(acc, &err);
   if (err) {
     clearError(err);
     return nullptr;
   }
-  for (gint i = 0; i < n && budget > 0; ++i) {
-    GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(acc, i, &err));
-    if (err) {
-      clearError(err);
-      continue;
+  // An application's active window first: another window of the same
+  // program could use up the budget before it.
+  for (int pass = depth == 0 ? 0 : 1; pass < 2; ++pass) {
+    for (gint i = 0; i < n && budget > 0; ++i) {
+      GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(acc, i, &err));
+      if (onRequest) --budget;
+      if (err) {
+        clearError(err);
+        continue;
+      }
+      if (!child || (depth > 0 && !isShowing(child.get()))) continue;
+      if (depth == 0 && hasState(child.get(), ATSPI_STATE_ACTIVE) != (pass == 0)) continue;
+      if (AtspiAccessible* f = findFocused(child.get(), depth + 1, budget)) return f;
     }
-    if (!child || (depth > 0 && !isShowing(child.get()))) continue;
-    if (AtspiAccessible* f = findFocused(child.get(), depth + 1, budget)) return f;
   }
   return nullptr;
+}
+
+}  // namespace
+
+AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget) {
+  if (--budget < 0 || depth > MaxDepth) return nullptr;
+  if (!isFocused(acc)) return focusedBelow(acc, depth, budget);
+  // A pane can stay marked focused after the field inside it took the focus
+  // (LibreOffice's panes do): then the focused object below it is the one
+  // meant. A table's focused cell is its own business (ActiveCells).
+  GRef<AtspiText> text(atspi_accessible_get_text_iface(acc));
+  if (!text && !hasState(acc, ATSPI_STATE_MANAGES_DESCENDANTS)) {
+    if (AtspiAccessible* inner = focusedBelow(acc, depth, budget)) return inner;
+  }
+  return static_cast<AtspiAccessible*>(g_object_ref(acc));
 }
 
 std::optional<ControlText> ownFocusedText() {

@@ -38,8 +38,9 @@ guint processOf(AtspiAccessible* acc);
 std::optional<ControlText> textOf(AtspiAccessible* acc);
 
 // Depth-first search for the focused object below acc, through showing
-// objects only (below depth 0) and within `budget` visited objects. Returns a
-// new reference or null.
+// objects only (below depth 0), an application's active windows first, and
+// within `budget` visited objects. Of a focused object with a focused one
+// below it, the one below. Returns a new reference or null.
 AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget);
 
 // Our own focused field, read directly (never over the bus: the answers would

@@ -1,4 +1,5 @@
 #include "platform/qt/atspi_common.h"  // GLib before Qt
+#include "platform/qt/atspi_active_cell.h"
 #include "platform/qt/atspi_control_text.h"
 
 #include <unistd.h>
@@ -46,6 +47,7 @@ struct AtspiControlText::Impl {
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
+  ActiveCells cells;  // what a focused table or pane stands for
 
   static void onEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -72,6 +74,7 @@ struct AtspiControlText::Impl {
     if (state != 1) return;
     atspi_set_timeout(500, 2000);
     listener = listenToFocus(&Impl::onEvent, this);
+    cells.listen();
     bus = true;
   }
 };
@@ -110,7 +113,7 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
     if (impl_->lastFocused && (owner == 0 || owner == impl_->lastFocusedPid) &&
         isFocused(impl_->lastFocused)) {
       focusKnown = true;
-      if (auto t = textOf(impl_->lastFocused)) return t;
+      if (auto t = impl_->cells.textOf(impl_->lastFocused)) return t;
     }
     // No announcement seen (the program had the focus before we started):
     // look for the focused object in the target program's tree.
@@ -130,7 +133,7 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
         GRef<AtspiAccessible> focused(findFocused(app.get(), 0, budget));
         if (focused) {
           impl_->setLast(focused.get(), owner);
-          if (auto t = textOf(focused.get())) return t;
+          if (auto t = impl_->cells.textOf(focused.get())) return t;
         }
         break;
       }

@@ -1,4 +1,5 @@
 #include "platform/qt/atspi_common.h"  // GLib before Qt
+#include "platform/qt/atspi_active_cell.h"
 #include "platform/wayland/atspi_focus_text.h"
 
 #include <unistd.h>
@@ -18,6 +19,7 @@ struct AtspiFocusText::Impl {
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* last = nullptr;  // owned reference; another program's
   bool anyEvent = false;            // a focus event has come in
+  ActiveCells cells;                // what a focused table or pane stands for
 
   static void OnEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -41,6 +43,7 @@ struct AtspiFocusText::Impl {
     if (state != 1) return;
     atspi_set_timeout(500, 2000);
     listener = listenToFocus(&Impl::OnEvent, this);
+    cells.listen();
     bus = true;
   }
   // No focus event seen yet (the program had the focus before we started):
@@ -101,11 +104,11 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   // The object that took the focus last, while it still has it. When it has
   // lost it (its program lost the focus to one that announces nothing),
   // nothing readable has the focus.
-  if (impl_->last && isFocused(impl_->last)) return textOf(impl_->last);
+  if (impl_->last && isFocused(impl_->last)) return impl_->cells.textOf(impl_->last);
   GRef<AtspiAccessible> found(impl_->search());
   if (!found) return std::nullopt;
   impl_->setLast(found.get());
-  return textOf(found.get());
+  return impl_->cells.textOf(found.get());
 }
 
 }  // namespace orvex::platform

@@ -1,0 +1,144 @@
+#include "platform/qt/atspi_active_cell.h"  // GLib before Qt
+
+#include <algorithm>
+
+namespace orvex::platform {
+namespace {
+
+constexpr const char* DescendantEvent = "object:active-descendant-changed";
+// A screen of cells on a large display: 40 rows of 25.
+constexpr int MaxCellsLooked = 1000;
+
+GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
+  return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
+}
+
+bool isTable(AtspiAccessible* acc) { return GRef<AtspiTable>(atspi_accessible_get_table_iface(acc)) != nullptr; }
+
+// Row and column of a cell that the table handed out.
+bool cellPosition(AtspiTable* table, AtspiAccessible* cell, gint& row, gint& col) {
+  GError* err = nullptr;
+  const gint index = atspi_accessible_get_index_in_parent(cell, &err);
+  if (!err && index >= 0) row = atspi_table_get_row_at_index(table, index, &err);
+  if (!err && index >= 0) col = atspi_table_get_column_at_index(table, index, &err);
+  const bool ok = !err && index >= 0 && row >= 0 && col >= 0;
+  clearError(err);
+  return ok;
+}
+
+// Row and column of the cell at a point of the screen.
+bool cellAt(AtspiComponent* area, AtspiTable* table, gint x, gint y, gint& row, gint& col) {
+  GError* err = nullptr;
+  GRef<AtspiAccessible> cell(atspi_component_get_accessible_at_point(area, x, y, ATSPI_COORD_TYPE_SCREEN, &err));
+  if (err || !cell) {
+    clearError(err);
+    return false;
+  }
+  return cellPosition(table, cell.get(), row, col);
+}
+
+}  // namespace
+
+ActiveCells::~ActiveCells() {
+  if (!listener_) return;
+  GError* err = nullptr;
+  atspi_event_listener_deregister(listener_, DescendantEvent, &err);
+  clearError(err);
+  g_object_unref(listener_);
+}
+
+void ActiveCells::listen() {
+  if (listener_) return;
+  listener_ = atspi_event_listener_new(&ActiveCells::onEvent, this, nullptr);
+  GError* err = nullptr;
+  atspi_event_listener_register(listener_, DescendantEvent, &err);
+  clearError(err);
+}
+
+void ActiveCells::onEvent(AtspiEvent* event, void* self) {
+  auto* cells = static_cast<ActiveCells*>(self);
+  // Only references are kept: a cell is asked for its text only once its
+  // table is the focused object being read, which is never one of ours.
+  if (event->source && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
+    cells->cell_ = ref(static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data)));
+    cells->table_ = ref(event->source);
+  }
+  g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
+  if (table_.get() == table && cell_ && isFocused(cell_.get()))
+    return static_cast<AtspiAccessible*>(g_object_ref(cell_.get()));
+  GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table));
+  if (!grid) return nullptr;
+  // No announcement seen (the cell became active before we listened): the
+  // cells on screen, from the one at the table's top left corner to the one
+  // at its bottom right; a screenful from the first cell when the table
+  // cannot say.
+  GError* err = nullptr;
+  const gint rows = atspi_table_get_n_rows(grid.get(), &err);
+  const gint cols = err ? 0 : atspi_table_get_n_columns(grid.get(), &err);
+  if (err) {
+    clearError(err);
+    return nullptr;
+  }
+  gint top = 0, left = 0, bottom = -1, right = -1;
+  if (GRef<AtspiComponent> area(atspi_accessible_get_component_iface(table)); area) {
+    AtspiRect* r = atspi_component_get_extents(area.get(), ATSPI_COORD_TYPE_SCREEN, &err);
+    if (r && !err) {
+      gint row = 0, col = 0;
+      if (cellAt(area.get(), grid.get(), r->x + 1, r->y + 1, row, col)) top = row, left = col;
+      if (cellAt(area.get(), grid.get(), r->x + r->width - 2, r->y + r->height - 2, row, col) && row >= top &&
+          col >= left)
+        bottom = row, right = col;
+    }
+    clearError(err);
+    g_free(r);
+  }
+  if (bottom < 0) bottom = std::min(rows - 1, top + 39), right = std::min(cols - 1, left + 24);
+  // The edges first: a cell that the keyboard moved off screen brings the
+  // sheet along until it is on the edge. Then the cells inside them.
+  int budget = MaxCellsLooked;
+  bool stop = false;
+  GRef<AtspiAccessible> found;
+  auto look = [&](gint row, gint col) {
+    if (stop || found || --budget < 0) return;
+    GRef<AtspiAccessible> cell(atspi_table_get_accessible_at(grid.get(), row, col, &err));
+    if (err) {  // a program that stopped answering: no more waits on it
+      clearError(err);
+      stop = true;
+    } else if (cell && isFocused(cell.get())) {
+      found = std::move(cell);
+    }
+  };
+  for (gint col = left; col <= right; ++col) look(bottom, col);
+  for (gint col = left; col <= right && top < bottom; ++col) look(top, col);
+  for (gint row = top + 1; row < bottom; ++row) look(row, left);
+  for (gint row = top + 1; row < bottom && left < right; ++row) look(row, right);
+  for (gint row = top + 1; row < bottom && !stop && !found && budget > 0; ++row)
+    for (gint col = left + 1; col < right; ++col) look(row, col);
+  if (!found) return nullptr;
+  table_ = ref(table);
+  cell_ = ref(found.get());
+  return found.release();
+}
+
+std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
+  if (!focused) return std::nullopt;
+  if (auto t = platform::textOf(focused)) return t;
+  GRef<AtspiAccessible> target = ref(focused);
+  if (!isTable(focused)) {
+    // A pane left marked focused after the field inside it took the focus
+    // (LibreOffice announces its window's root pane last): the focused
+    // object below it is the one meant.
+    int budget = MaxNodesVisited;
+    target.reset(findFocused(focused, 1, budget));
+    if (!target || target.get() == focused) return std::nullopt;
+    if (auto t = platform::textOf(target.get())) return t;
+    if (!isTable(target.get())) return std::nullopt;
+  }
+  GRef<AtspiAccessible> cell(activeCell(target.get()));
+  return cell ? platform::textOf(cell.get()) : std::nullopt;
+}
+
+}  // namespace orvex::platform

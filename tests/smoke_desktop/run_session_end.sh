@@ -111,6 +111,14 @@ run garbage Error
 cmp -s "$dir/before" "$dir/ORVEX.INI.bad" || fail "ORVEX.INI.bad is not the old file"
 head -n 1 "$dir/ORVEX.INI" | grep -qx '\[Misc\]' || fail "no clean file saved"
 
+# Tray mode on a desktop without a tray: its notice is open at the signal;
+# the closing steps save the settings all the same.
+new_case tray-notice
+printf '[Preferences]\nShow Method=1\n' >"$dir/ORVEX.INI"
+run tray-notice 'Orvex 2000 Notice'
+[ "$status" = 0 ] || fail "exit status $status"
+grep -qx 'Window Size=640' "$dir/ORVEX.INI" && grep -qx 'Show Method=1' "$dir/ORVEX.INI" || fail "settings not saved"
+
 # Fifteen formats beside a count of 0, saved at the end without a change.
 new_case formats
 {

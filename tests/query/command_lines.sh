@@ -30,7 +30,7 @@ case_() {
   local status=$1 text=$2
   shift 2
   local out rc
-  out=$(timeout 60 "$@" 2>&1 </dev/null)
+  out=$(timeout -k 10 60 "$@" 2>&1 </dev/null)
   rc=$?
   if [ "$rc" != "$status" ] || [[ "$out" != *"$text"* ]]; then
     echo "FAIL: $* exited $rc (expected $status, with \"$text\"):" >&2

@@ -217,9 +217,26 @@ bool DataSetDir::HasFile(std::string_view name) const {
   return fd_ >= 0 && ::fstatat(fd_, std::string(name).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+DataSetDir::ManifestKind DataSetDir::Manifest() const {
+  const std::string name(ManifestName);
+  struct stat st {};
+  if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ManifestKind::Missing;
+  if (S_ISLNK(st.st_mode) && ::fstatat(fd_, name.c_str(), &st, 0) != 0) return ManifestKind::NotRegular;
+  return S_ISREG(st.st_mode) ? ManifestKind::Regular : ManifestKind::NotRegular;
+}
+
 std::optional<std::vector<ManifestEntry>> DataSetDir::ReadManifest() const {
+  switch (Manifest()) {
+    case ManifestKind::Missing:
+      if (NeedsManifest()) return std::nullopt;
+      return std::vector<ManifestEntry>{};
+    case ManifestKind::NotRegular:
+      return std::nullopt;
+    case ManifestKind::Regular:
+      break;
+  }
   std::optional<DataFile> f = OpenFile(ManifestName);
-  if (!f) return std::vector<ManifestEntry>{};
+  if (!f) return std::nullopt;  // replaced meanwhile
   if (f->Size() > kMaxManifestBytes) return std::nullopt;
   std::string text(static_cast<std::size_t>(f->Size()), '\0');
   if (f->Read(text.data(), text.size()) != text.size()) return std::nullopt;

@@ -73,12 +73,25 @@ class DataSetDir {
   std::optional<DataFile> OpenFile(std::string_view name) const;
   bool HasFile(std::string_view name) const;
 
+  // A set reached through the link was written by orvex-mkdata, which always
+  // writes its manifest; only files lying in the data directory itself (a
+  // set from elsewhere, an older layout) may go without one.
+  // A link to nothing has no files at all: the readers name them missing.
+  bool NeedsManifest() const { return fd_ >= 0 && !generation_.empty() && generation_ != SetLinkName; }
+  // No manifest at all, a regular file (or a link to one), or anything else
+  // of that name (a directory, a FIFO, a link to a device or to nothing).
+  enum class ManifestKind { Missing, Regular, NotRegular };
+  ManifestKind Manifest() const;
+
   // Checks every file the manifest lists against its size and checksum. The
   // message of the first damaged file (or of a damaged manifest), empty when
-  // the set matches or has no manifest. A listed file that is missing is left
-  // to the readers, which name it. Throws IoError on a read failure.
+  // the set matches or may go without a manifest and has none. A listed file
+  // that is missing is left to the readers, which name it. Throws IoError on a
+  // read failure.
   std::optional<std::string> VerifyManifest() const;
-  // The manifest's entries; empty without a manifest, nullopt when damaged.
+  // The manifest's entries; empty where a set may go without a manifest and
+  // has none; nullopt when damaged, not a regular file, or missing from a set
+  // that needs one.
   std::optional<std::vector<ManifestEntry>> ReadManifest() const;
 
  private:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/dbus/bus_trigger.h"
 
@@ -22,6 +23,28 @@ int Fail(const QString& message) {
   return 1;
 }
 
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "orvex: %s\n%s", problem.c_str(), Usage);
+  return 2;
+}
+
+// The windowing library's own options (one dash or two), which it takes out
+// of the arguments itself; those in the first list take a value, as the next
+// argument or after '='.
+constexpr std::string_view QtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+    "qwindowtitle", "title", "qwindowicon", "icon", "display", "name", "session", "style",
+    "stylesheet", "qmljsdebugger"};
+constexpr std::string_view QtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                          "testability"};
+
+// The option's name without its dashes; empty for no option.
+std::string_view OptionName(std::string_view a) {
+  if (a.size() < 2 || a[0] != '-') return {};
+  a.remove_prefix(a[1] == '-' ? 2 : 1);
+  return a.substr(0, a.find('='));
+}
+
 }  // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
@@ -33,6 +56,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
       std::fputs(Usage, stdout);
       return 0;
     }
+    const bool second = command != None;
     if (a == "--show") {
       command = Show;
     } else if (a == "--hotkey") {
@@ -42,7 +66,20 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     } else if (a.rfind("--hotkey=", 0) == 0) {
       command = HotKey;
       slotText = QString::fromLocal8Bit(argv[i] + std::strlen("--hotkey="));
+    } else {
+      const std::string_view name = OptionName(a);
+      bool known = false;
+      for (std::string_view o : QtSwitches) known = known || (name == o && a.find('=') == std::string::npos);
+      for (std::string_view o : QtValueOptions) {
+        if (name != o) continue;
+        known = true;
+        if (a.find('=') == std::string::npos && ++i >= argc) return UsageError(a + " needs a value");
+      }
+      if (known) continue;
+      if (!name.empty()) return UsageError("unknown option " + a);
+      return UsageError("unexpected argument \"" + a + "\"");
     }
+    if (second) return UsageError("give one request at a time: --hotkey N or --show");
   }
   if (command == None) return std::nullopt;
 

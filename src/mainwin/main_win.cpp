@@ -31,6 +31,7 @@
 #include "help/about_box.h"
 #include "help/help_file.h"
 #include "mainwin/main_win_hotkeys.h"
+#include "mainwin/session_end.h"
 #include "mainwin/search_panel.h"
 #include "mainwin/spin_button.h"
 #include "data/postal_data.h"
@@ -112,11 +113,9 @@ TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string
   BuildMenus();
   HotKeys = std::make_unique<TMainWinHotKeys>(*this);
   // Logging out: the session manager asks to save first and may still cancel.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-    if (const auto error = SaveForSession(); error && manager.allowsErrorInteraction()) {
-      ShowIoError(*error);
-      manager.release();
-    }
+  // A failure is told without a box: the logout must not wait on it.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    if (const auto error = SaveForSession()) ReportUnattended(*error);
   });
 }
 
@@ -417,7 +416,9 @@ bool TMainWin::FormCreate() {
   SearchFirstCombo->move(54, 1);
   TheSpinner->move(355, 3);
 
-  if (const auto problem = LoadSettings(Settings)) Box(*problem, "Error");
+  const auto loadProblem = LoadSettings(Settings);
+  settingsLoaded_ = true;
+  if (loadProblem) Box(*loadProblem, "Error");
 
   keyHookInstalled_ = Platform.hooks.initKey(this) != 0;
   if (!keyHookInstalled_) {
@@ -494,15 +495,23 @@ void TMainWin::FormClose() {
   closed_ = true;
   RememberPlace();
   try {
-    SaveSettings(Settings);
+    if (settingsLoaded_) SaveSettings(Settings);
   } catch (const IoError& e) {
-    ShowIoError(e.systemText());
+    if (unattended_)
+      ReportUnattended(e.systemText());
+    else
+      ShowIoError(e.systemText());
   }
   Platform.hooks.termKey();
   if (Settings.UseMouse) Platform.hooks.termMouse();
   hookBlock_.reset();
   hookMutex_.reset();
   emit Terminated();
+}
+
+void TMainWin::EndUnattended() {
+  unattended_ = true;
+  FormClose();
 }
 
 void TMainWin::RememberPlace() {
@@ -519,16 +528,16 @@ void TMainWin::DisplayLost() {
   closed_ = true;
   RememberPlace();  // the last place the display told
   try {
-    SaveSettings(Settings);
-  } catch (const IoError&) {
-    // No display to tell it on; the process is ending.
+    if (settingsLoaded_) SaveSettings(Settings);
+  } catch (const IoError& e) {
+    ReportUnattended(e.systemText());  // no display to tell it on
   }
   hookBlock_.reset();
   hookMutex_.reset();
 }
 
 std::optional<std::string> TMainWin::SaveForSession() {
-  if (closed_) return std::nullopt;
+  if (closed_ || !settingsLoaded_) return std::nullopt;
   RememberPlace();
   try {
     SaveSettings(Settings);

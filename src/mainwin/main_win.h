@@ -51,6 +51,10 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool FormCreate();
   // The closing steps; they run once, from whichever path closes first.
   void FormClose();
+  // The closing steps at a signal or the session's end, whatever is open:
+  // nobody waits on a box, so a failed save is told on standard error and to
+  // the system log instead, and the file is left as it was.
+  void EndUnattended();
   // The closing steps for a process that ends because its display is gone:
   // the settings saved and the named objects released, without boxes and
   // without a word to the display.
@@ -227,6 +231,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   std::unique_ptr<platform::NamedObject> hookMutex_;
   bool keyHookInstalled_ = false;
   bool closed_ = false;
+  bool unattended_ = false;      // the closing steps show no box
+  bool settingsLoaded_ = false;  // only loaded settings are ever saved
   bool placed_ = false;
   // The frame's corner asked for at start-up, until the frame is there.
   void PlaceFrame(const QPoint& corner);

@@ -36,12 +36,14 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
   if (windowCreated) windowCreated(&window);
   QObject::connect(&window, &TMainWin::Terminated, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
-  // The end of the session closes the window as the user would. A signal
-  // during the creation steps (a box may be open) waits for them to finish.
-  bool created = false, endRequested = false;
+  // The end of the session runs the closing steps at once, whatever is open
+  // (a notice of the creation steps, a box of a hot key), and ends the event
+  // loops: the boxes' own loops return, and none that opens later waits.
+  bool created = false;
   QObject::connect(&sessionEnd, &TSessionEnd::Requested, &window, [&] {
-    endRequested = true;
+    window.EndUnattended();
     if (created) window.close();
+    QCoreApplication::exit(window.Failed() ? 1 : 0);
   });
   // The windowing library ends the process itself (exit) when the display
   // goes away.
@@ -50,17 +52,13 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
     ~ClearLastChance() { TSessionEnd::SetLastChance(nullptr); }
   } clearLastChance;
 
-  if (!window.FormCreate()) return window.Failed() ? 1 : 0;
+  if (!window.FormCreate() || window.Closed()) return window.Failed() ? 1 : 0;
   created = true;
-  if (endRequested) {
-    window.FormClose();
-    return window.Failed() ? 1 : 0;
-  }
   window.show();
   const int rc = app.exec();
   // The loop may also end without the window closing (a session manager's
-  // end of the session): the closing steps still run.
-  window.FormClose();
+  // end of the session): the closing steps still run, with nobody to answer.
+  window.EndUnattended();
   return window.Failed() ? 1 : rc;
 }
 

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orvex {
@@ -63,6 +65,14 @@ TSessionEnd::~TSessionEnd() {
   ::close(pipeFds[0]);
   ::close(pipeFds[1]);
   pipeFds[0] = pipeFds[1] = -1;
+}
+
+void ReportUnattended(const std::string& text) {
+  std::fprintf(stderr, "orvex: %s\n", text.c_str());
+  std::fflush(stderr);
+  ::openlog("orvex", LOG_PID, LOG_USER);
+  ::syslog(LOG_ERR, "%s", text.c_str());
+  ::closelog();
 }
 
 void TSessionEnd::SetLastChance(std::function<void()> step) { LastChance() = std::move(step); }

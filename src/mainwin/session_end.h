@@ -8,10 +8,15 @@
 // window's and the event loop's business (program.cpp).
 #include <QObject>
 #include <functional>
+#include <string>
 
 class QSocketNotifier;
 
 namespace orvex {
+
+// Tells a failure nobody is there to answer (the session is ending): on
+// standard error and in the system log (the journal, where there is one).
+void ReportUnattended(const std::string& text);
 
 class TSessionEnd : public QObject {
   Q_OBJECT

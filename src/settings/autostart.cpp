@@ -22,7 +22,8 @@ std::string ConfigHome() {
 }
 
 // An Exec argument: quoted when it holds anything beyond the plain path
-// characters, with " ` $ \ escaped inside the quotes; % is doubled either way.
+// characters, with " ` $ \ escaped inside the quotes; % is doubled either way,
+// and a tab or line break is written as the value's escape (\t, \n, \r).
 std::string ExecArgument(const std::string& path) {
   const bool plain = path.find_first_not_of(
                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@=-") ==
@@ -41,8 +42,12 @@ std::string ExecArgument(const std::string& path) {
       continue;
     }
     if (!plain && (c == '"' || c == '`' || c == '$')) out += "\\\\";
-    // A line break would end the key; the path cannot be started then anyway.
-    out += (c == '\n' || c == '\r') ? ' ' : c;
+    // Raw, these would end the key or make the entry invalid; the value's own
+    // escapes give them back.
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
   }
   if (!plain) out += '"';
   return out;

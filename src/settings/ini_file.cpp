@@ -158,11 +158,49 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
     const auto k = KeyOf(s->lines[i]);
     if (k && SameName(k->first, key)) {
       s->lines[i] = line;
+      RemoveFrom(index, key, i);
       return;
     }
     if (!Trim(s->lines[i]).empty()) insertAt = i + 1;
   }
   s->lines.insert(s->lines.begin() + std::ptrdiff_t(insertAt), line);
+  RemoveFrom(index, key, insertAt);
+}
+
+void TIniFile::Remove(std::string_view section, std::string_view key) {
+  const std::size_t index = Find(section);
+  if (index != sections_.size()) RemoveFrom(index, Trim(key), 0);
+}
+
+void TIniFile::RemoveFrom(std::size_t first, std::string_view key, std::size_t keep) {
+  const std::string name = Folded(sections_[first].name);
+  for (std::size_t n = first; n < sections_.size(); ++n) {
+    Section& s = sections_[n];
+    if (!s.hasHeader || Folded(s.name) != name) continue;
+    for (std::size_t i = s.lines.size(); i-- > 1;) {
+      if (n == first && i == keep) continue;
+      const auto k = KeyOf(s.lines[i]);
+      if (k && SameName(k->first, key)) s.lines.erase(s.lines.begin() + std::ptrdiff_t(i));
+    }
+  }
+}
+
+bool TIniFile::HoldsAnyEntry() const {
+  auto printable = [](std::string_view line) {
+    return std::none_of(line.begin(), line.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return (u < 0x20 && c != '\t') || u == 0x7F;
+    });
+  };
+  for (const Section& s : sections_) {
+    if (!s.hasHeader) continue;
+    if (printable(s.lines.front()) && !s.name.empty()) return true;
+    for (std::size_t i = 1; i < s.lines.size(); ++i) {
+      const auto k = KeyOf(s.lines[i]);
+      if (k && !k->first.empty() && printable(s.lines[i])) return true;
+    }
+  }
+  return false;
 }
 
 std::string TIniFile::Text() const {

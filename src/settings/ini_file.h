@@ -32,8 +32,16 @@ class TIniFile {
 
   // Updates the key in place, or appends it to its section, or appends the
   // section. The value is quoted where needed so that Read gives it back
-  // exactly; a line feed in it becomes a blank.
+  // exactly; a line feed in it becomes a blank. Further lines of that key (in
+  // the section or a later one of the same name) are removed, so the key is
+  // written once.
   void Write(std::string_view section, std::string_view key, std::string_view value);
+  // Removes every line of that key from every section of that name.
+  void Remove(std::string_view section, std::string_view key);
+
+  // Whether any line is one this class reads: a section header or a
+  // "Key=Value" line below one, free of control characters.
+  bool HoldsAnyEntry() const;
 
   // The whole file, each line ended the way the parsed text ended its lines.
   std::string Text() const;
@@ -48,6 +56,9 @@ class TIniFile {
     std::vector<std::string> lines;  // header first when hasHeader
   };
   std::size_t Find(std::string_view section) const;  // sections_.size() when absent
+  // Removes the lines of key in the sections named like sections_[first],
+  // from section first on, sparing line keep of section first.
+  void RemoveFrom(std::size_t first, std::string_view key, std::size_t keep);
 
   std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before any header
   std::map<std::string, std::size_t> index_;  // lower-case name -> first section of that name

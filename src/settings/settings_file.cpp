@@ -94,6 +94,11 @@ int MakeDirectories(const std::string& dir) {
   throw IoError("The settings could not be saved to " + path + ": " + why);
 }
 
+// Not empty (blanks aside), yet no line of it is a section or a key.
+bool HoldsNothingReadable(std::string_view text, const TIniFile& file) {
+  return text.find_first_not_of(" \t\r\n") != std::string_view::npos && !file.HoldsAnyEntry();
+}
+
 // What reading the file gave: its text (none when there is no file), or why
 // it cannot be used.
 struct FileText {
@@ -222,11 +227,18 @@ int CreateTemp(const std::string& path, std::string& temp) {
 
 void WriteAtomically(const std::string& shownPath, const std::string& text,
                      const TSaveFileOps& ops) {
-  // Replace the file a symbolic link points to, not the link.
+  // Replace the file a symbolic link points to, not the link, where that file
+  // is in a folder of our own. A link into somebody else's folder (a shared
+  // writable one) is replaced by the file instead: the save must never
+  // change, or take over, a file of another user.
   std::string path = shownPath;
   if (char* real = ::realpath(shownPath.c_str(), nullptr)) {
     path = real;
     std::free(real);
+    struct stat link {}, folder {};
+    if (::lstat(shownPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        (::stat(Directory(path).c_str(), &folder) != 0 || folder.st_uid != ::geteuid()))
+      path = shownPath;
   }
   auto failed = [&shownPath](int error) { SaveFailed(shownPath, SystemText(error)); };
   const std::string dir = Directory(path);
@@ -407,7 +419,7 @@ std::optional<std::size_t> ZipFormatNumber(std::string_view key) {
 }
 
 // "Number of Formats" when it is a count the record can hold: digits (read
-// leniently, as every number is) without a minus sign, at most 65,535.
+// leniently, as every number is) without a minus sign, 1 to 65,535.
 std::optional<std::size_t> DeclaredFormatCount(const TIniFile& file) {
   const std::optional<std::string> value = file.Read(ZipFormatsSection, "Number of Formats");
   if (!value) return std::nullopt;
@@ -417,14 +429,16 @@ std::optional<std::size_t> DeclaredFormatCount(const TIniFile& file) {
   const std::string_view signless = text.substr(text[start] == '+' ? start + 1 : start);
   if (signless.empty() || signless.front() < '0' || signless.front() > '9') return std::nullopt;
   const std::int64_t n = LenientInteger(signless);
-  if (n > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+  // 0 beside formats the file holds is no count either: a save only writes
+  // it after removing every format.
+  if (n == 0 || n > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
   return std::size_t(n);
 }
 
 // The user's formats are never lost to a bad count, nor padded by one: the
 // list runs to the last "Zip Format n" key present, or fewer when the count
 // says so, and at most MaxZipFormats. A missing key inside the list gives an
-// empty text. A count of 0, or no formats at all, gives the defaults.
+// empty text. Only a file without any format gives the defaults.
 void ReadZipFormats(const TIniFile& file, TSettings& s) {
   std::vector<std::optional<std::string>> present;  // [n - 1]: "Zip Format n", first one wins
   for (auto& [key, value] : file.Entries(ZipFormatsSection)) {
@@ -519,14 +533,23 @@ void WriteSettings(TSettings& s, TIniFile& f) {
   f.Write(ZipFormatsSection, "Number of Formats", std::to_string(count));
   for (std::size_t n = 1; n <= count; ++n)
     f.Write(ZipFormatsSection, ZipFormatKey(n), s.ZipFormats[n - 1]);
+  // Formats the user deleted must not come back as the file's at the next start.
+  for (const auto& [key, value] : f.Entries(ZipFormatsSection)) {
+    if (const auto n = ZipFormatNumber(key); n && *n > count) f.Remove(ZipFormatsSection, key);
+  }
 }
 
 std::optional<std::string> LoadSettings(TSettings& settings, const std::string& path) {
   const FileText file = ReadSettingsText(path);
-  ReadSettings(TIniFile::Parse(file.text.value_or(std::string())), settings);
+  const TIniFile ini = TIniFile::Parse(file.text.value_or(std::string()));
+  ReadSettings(ini, settings);
   if (file.problem)
     return "The settings could not be read from " + path + ": " + *file.problem +
            ". The defaults are used.";
+  if (file.text && HoldsNothingReadable(*file.text, ini))
+    return "The settings file " + path +
+           " holds nothing that Orvex 2000 can read. The defaults are used, and the file is kept as " +
+           path + std::string(BadFileSuffix) + " when the settings are saved.";
   return std::nullopt;
 }
 
@@ -542,6 +565,12 @@ void SaveSettings(TSettings& settings, const std::string& path, const TSaveFileO
   const FileText old = ReadSettingsText(path);
   if (old.problem) SaveFailed(path, *old.problem);
   TIniFile file = TIniFile::Parse(old.text.value_or(std::string()));
+  // A file of nothing readable (binary garbage, a stray document) is kept
+  // aside, and the settings start a clean file instead of following it.
+  if (old.text && HoldsNothingReadable(*old.text, file)) {
+    WriteAtomically(path + std::string(BadFileSuffix), *old.text, ops);
+    file = TIniFile();
+  }
   WriteSettings(settings, file);
   WriteAtomically(path, file.Text(), ops);
 }

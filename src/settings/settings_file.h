@@ -26,6 +26,10 @@ constexpr std::size_t MaxZipFormats = 1000;
 // a full one is a few kilobytes.
 constexpr std::size_t MaxSettingsFileSize = std::size_t(8) << 20;
 
+// Where a settings file that holds nothing readable is kept at the next save,
+// beside it: ORVEX.INI.bad.
+constexpr std::string_view BadFileSuffix = ".bad";
+
 std::string BoolText(bool value);         // "Yes" or "No"
 bool TextIsYes(std::string_view text);    // exactly "YES" when upper-cased (a..z only)
 // Leading blanks, an optional sign, then the digits up to the first other
@@ -40,7 +44,8 @@ void WriteSettings(TSettings& settings, TIniFile& file);
 // Fills settings from the file; keys that are missing, and a file that is
 // missing or cannot be read, give the defaults. Only a regular file of at most
 // MaxSettingsFileSize bytes is read. Returns a message for the user when the
-// file exists but could not be read, and nothing otherwise.
+// file exists but could not be read or holds nothing readable, and nothing
+// otherwise.
 std::optional<std::string> LoadSettings(TSettings& settings, const std::string& path);
 std::optional<std::string> LoadSettings(TSettings& settings);
 
@@ -57,7 +62,10 @@ TSaveFileOps SystemFileOps();
 // Creates the directory when missing. Throws IoError, naming the path, when
 // the file cannot be read back or written (a file size limit included); the
 // file is then left untouched. Temporary files that killed saves left behind
-// are removed first.
+// are removed first. A file that holds nothing readable is first copied to
+// path + BadFileSuffix and then replaced by a clean one. Through a symbolic
+// link, the file it points to is replaced only in a folder of our own;
+// otherwise the link itself is.
 void SaveSettings(TSettings& settings, const std::string& path,
                   const TSaveFileOps& ops = SystemFileOps());
 void SaveSettings(TSettings& settings);

@@ -201,7 +201,7 @@ TEST_F(SearchModes, RefreshedDataSetIsTakenUpAtTheNextSearch) {
   const int county = b.AddCounty("Davis", ut);
   b.AddCity("Bountiful", ut, {{"84101", static_cast<std::uint16_t>(county), 385, 2}});
   b.AddCity("Elko", nv, {{"89801", static_cast<std::uint16_t>(county), 775, 2}});
-  b.Write(Data() / "data.00000002");
+  b.WriteWithManifest(Data() / "data.00000002");
   std::filesystem::create_directory_symlink("data.00000002", Data() / "data");
 
   Check(win->SearchFirstEdit, {"8410", true, true, "Possible Cities", {"84101 Bountiful, UT (Davis) (385)"}});

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -131,6 +133,53 @@ TEST(ManifestCheck, ShortenedFileAndDamagedManifestAreNamed) {
     ADD_FAILURE() << "a damaged manifest was accepted";
   } catch (const FatalDataError& e) {
     EXPECT_EQ(e.messages().front(), msg::ManifestDamaged);
+  }
+}
+
+// A set reached through the link always came with a manifest: without one,
+// or with something else of that name, its files are vouched for by nothing,
+// and the readers and --check refuse it. Files in the directory itself may
+// go without.
+TEST(ManifestCheck, LinkedSetWithoutARegularManifestIsDamaged) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> put;  // in place of the manifest
+  } cases[] = {
+      {"deleted", [](const std::filesystem::path&) {}},
+      {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/null", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"link to nothing", [](const std::filesystem::path& p) { std::filesystem::create_symlink("nowhere", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    mkdata::WriteDataDir(Compiled(), dir.path());
+    const std::filesystem::path manifest = dir.path() / "data" / "MANIFEST";
+    std::filesystem::remove(manifest);
+    c.put(manifest);
+    PostalData data(dir.path());
+    try {
+      data.LoadInData();
+      ADD_FAILURE() << "the set loaded";
+    } catch (const FatalDataError& e) {
+      EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::ManifestDamaged)});
+    }
+    bool hasManifest = true;
+    const auto problems = mkdata::CheckManifest(dir.path(), hasManifest);
+    EXPECT_FALSE(hasManifest);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("MANIFEST: ", 0), 0u) << problems[0];
+
+    // The same files named directly, as a directory of their own.
+    PostalData flat(std::filesystem::read_symlink(dir.path() / "data").is_absolute()
+                        ? std::filesystem::read_symlink(dir.path() / "data")
+                        : dir.path() / std::filesystem::read_symlink(dir.path() / "data"));
+    if (std::string(c.what) == "deleted") {
+      EXPECT_NO_THROW(flat.LoadInData());
+    } else {
+      EXPECT_THROW(flat.LoadInData(), FatalDataError) << "something else named MANIFEST";
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,11 +70,19 @@ TEST_F(Autostart, EntryStartsTheProgramWithItsPathQuotedByTheDesktopEntryRules) 
       {"/home/100%/orvex", R"(Exec="/home/100%%/orvex")"},
       {"/tmp/say \"hi\"/$x/orvex", R"(Exec="/tmp/say \\"hi\\"/\\$x/orvex")"},
       {"/tmp/back\\slash/orvex", R"(Exec="/tmp/back\\\\slash/orvex")"},
-      {"/tmp/line\nbreak/orvex", R"(Exec="/tmp/line break/orvex")"},
+      {"/tmp/line\nbreak/orvex", R"(Exec="/tmp/line\nbreak/orvex")"},
+      {"/tmp/tab\there/orvex", R"(Exec="/tmp/tab\there/orvex")"},
+      {"/tmp/cr\r/orvex", R"(Exec="/tmp/cr\r/orvex")"},
   };
+  // The desktop's own validator, where installed, must accept every entry.
+  const bool validator = std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0;
   for (const auto& c : cases) {
     const std::string text = AutostartEntryText(c.path);
     EXPECT_NE(text.find(std::string("\n") + c.exec + "\n"), std::string::npos) << c.path << "\n" << text;
+    if (!validator) continue;
+    const std::string file = (dir_ / "orvex.desktop").string();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(std::system(("desktop-file-validate '" + file + "' >/dev/null").c_str()), 0) << c.path << "\n" << text;
   }
 }
 

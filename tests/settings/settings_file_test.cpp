@@ -154,14 +154,6 @@ const std::string Name60 = std::string(50, 'n') + std::string(10, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLoad,
     ::testing::Values(
-        LoadCase{"ZeroFormatsRestoresDefaults",
-                 "[Zip Formats]\nNumber of Formats=0\nZip Format 1=mine\nZip Format 12=x\n",
-                 [](const TSettings& s) {
-                   EXPECT_EQ(s.NumberOfFormats, 11);
-                   EXPECT_EQ(s.ZipFormats,
-                             std::vector<std::string>(DefaultZipFormats.begin(),
-                                                      DefaultZipFormats.end()));
-                 }},
         LoadCase{"MissingFormatKeyGivesEmptyText",
                  "[Zip Formats]\nNumber of Formats=3\nZip Format 1=a\nZip Format 3=c\nZip Format 4=d\n",
                  [](const TSettings& s) {
@@ -303,9 +295,7 @@ TEST_F(SettingsFile, SaveKeepsForeignLinesAndUpdatesKeysInPlace) {
             "odd line without equals\n"
             "[Zip Formats]\n"
             "Number of Formats=1\n"
-            "Zip Format 1=only\n"
-            "Zip Format 2=b\n"  // stale keys stay, ignored by the count
-            "Zip Format 3=c\n"
+            "Zip Format 1=only\n"  // the deleted formats' keys go with them
             "\n");
   TSettings back;
   LoadSettings(back, path_);
@@ -394,6 +384,36 @@ TEST_F(SettingsFile, SaveKeepsPermissionsAndSymbolicLinks) {
   EXPECT_NE(ReadFile(target).find("Window Size=1024\n"), std::string::npos);
   EXPECT_EQ(fs::status(target).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Through a link into a folder of somebody else's (a shared writable one),
+// the save writes a file of our own in place of the link: the other user's
+// file keeps its text and its owner.
+TEST_F(SettingsFile, LinkIntoAFolderOfAnotherUserIsNotFollowed) {
+  const fs::path shared = dir_ / "shared";
+  const fs::path theirs = shared / "ORVEX.INI";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);
+  const std::string text = "[Misc]\nWindow Size=800\n";
+  WriteFile(theirs, text);
+  constexpr uid_t other = 65534;
+  if (::chown(shared.c_str(), other, other) != 0 || ::chown(theirs.c_str(), other, other) != 0)
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  fs::create_symlink(theirs, path_);
+
+  TSettings s;
+  EXPECT_EQ(LoadSettings(s, path_), std::nullopt);
+  EXPECT_EQ(s.WindowSize, 800);
+  s.WindowSize = 1024;
+  SaveSettings(s, path_);
+
+  EXPECT_EQ(ReadFile(theirs), text);
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, other);
+  EXPECT_FALSE(fs::is_symlink(path_));
+  EXPECT_NE(ReadFile(path_).find("Window Size=1024\n"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(shared)) EXPECT_EQ(e.path(), theirs) << "left in the shared folder";
 }
 
 using testing::ScopedEnv;
@@ -496,6 +516,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"KeysAsTheProfileFunctionsFindThem",
                    "Number of Formats=lots\nzip format 1=a\nZip Format 02=no\nZip Format 1=dup\n",
                    {"a"}},
+        FormatCase{"ZeroBesideFormats", "Number of Formats=0\n" + Abc, {"a", "b", "c"}},
+        FormatCase{"ZeroBesideALateFormat", "Number of Formats=0\n" + Formats({{1, "a"}, {4, "d"}}),
+                   {"a", "", "", "d"}},
+        FormatCase{"ZeroAfterTheFormats", Abc + "Number of Formats=000\n", {"a", "b", "c"}},
+        FormatCase{"ZeroWithoutFormats", "Number of Formats=0\n", Defaults()},
         FormatCase{"NoFormatsAtAll", "Number of Formats=lots\n", Defaults()},
         FormatCase{"CountWithoutFormats", "Number of Formats=4\n", Defaults()},
         FormatCase{"HeldAtTheLimit", ManyFormats(int(MaxZipFormats) + 5), ManyFormatTexts(MaxZipFormats)}),
@@ -512,6 +537,97 @@ TEST_F(SettingsFile, SaveWritesOnlyTheFormatsTheListHolds) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("Zip Format 3"), std::string::npos);
+}
+
+// Formats the user deleted in the editor do not come back from the keys the
+// file still held: deleting every one gives the defaults at the next start.
+TEST_F(SettingsFile, DeletedFormatsStayDeleted) {
+  std::string fifteen = "Number of Formats=15\n";
+  for (int n = 1; n <= 15; ++n) fifteen += "Zip Format " + std::to_string(n) + "=mine" + std::to_string(n) + "\n";
+  for (std::size_t kept : {0u, 2u, 15u}) {
+    SCOPED_TRACE("kept " + std::to_string(kept));
+    TSettings s = LoadText("[Zip Formats]\n" + fifteen);
+    ASSERT_EQ(s.ZipFormats.size(), 15u);
+    s.ZipFormats.resize(kept);
+    s.NumberOfFormats = std::uint16_t(kept);
+    SaveSettings(s, path_);
+    const std::string text = ReadFile(path_);
+    EXPECT_EQ(text.find("Zip Format " + std::to_string(kept + 1) + "="), std::string::npos) << text;
+    TSettings back;
+    EXPECT_EQ(LoadSettings(back, path_), std::nullopt);
+    EXPECT_EQ(back.ZipFormats, kept == 0 ? Defaults() : s.ZipFormats);
+  }
+}
+
+// A file of nothing readable is reported at the start, kept byte for byte
+// beside the file at the save, and replaced by a clean file; a file that
+// holds anything readable is kept and updated as always.
+TEST_F(SettingsFile, FileOfNothingReadableIsKeptAsideAndReplaced) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  constexpr char elf[] = "\x7F" "ELF\x02\x01\x01\0\0\0[\x03\0>\0\x01=\0\n\x10\x05@\0\0\n\0\0\0";
+  const std::string binary(elf, sizeof elf - 1);
+  const Case cases[] = {
+      {"BinaryGarbage", binary, false},
+      {"GarbageWithNewLines", "\x01\x02=\x03\n\n\x04[x\x05]\n", false},
+      {"PlainDocument", "Dear Sir,\nplease find attached...\n", false},
+      {"KeysWithoutASection", "Window Size=800\nLast Search=2\n", false},
+      {"CommentsOnly", "; my settings\n# more\n", false},
+      {"Empty", "", true},
+      {"BlankLines", "\n  \n\t\n", true},
+      {"OneHeader", "[Misc]\n", true},
+      {"ForeignSection", "[Mine]\nColour=blue\n", true},
+      {"SettingsAfterGarbage", binary + "\n[Misc]\nWindow Size=800\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_ + ".bad");
+    WriteFile(path_, c.text);
+    TSettings s;
+    const std::optional<std::string> problem = LoadSettings(s, path_);
+    s.WindowSize = 1024;
+    SaveSettings(s, path_);
+    const std::string saved = ReadFile(path_);
+    TSettings back;
+    EXPECT_EQ(LoadSettings(back, path_), std::nullopt);
+    EXPECT_EQ(back.WindowSize, 1024);
+    if (c.readable) {
+      EXPECT_EQ(problem, std::nullopt);
+      EXPECT_FALSE(fs::exists(path_ + ".bad"));
+      EXPECT_EQ(saved.find(c.text.substr(0, c.text.find("\n[Misc]"))), 0u) << "the file's lines stay first";
+    } else {
+      ASSERT_TRUE(problem.has_value());
+      EXPECT_NE(problem->find(path_ + ".bad"), std::string::npos) << *problem;
+      EXPECT_EQ(ReadFile(path_ + ".bad"), c.text);
+      EXPECT_EQ(saved.rfind("[Misc]\nWindow Size=1024\n", 0), 0u) << saved;
+    }
+  }
+}
+
+// The first of duplicate keys wins, in a section and across sections of the
+// same name, and the save writes the key once.
+TEST_F(SettingsFile, DuplicateKeysAreWrittenOnce) {
+  TSettings s = LoadText(
+      "[Misc]\nWindow Size=800\nwindow size=1024\n[Other]\nWindow Size=7\n"
+      "[MISC]\nWindow Size=640\nLast Search=3\n[Zip Formats]\nZip Format 1=a\nZip Format 1=b\n");
+  EXPECT_EQ(s.WindowSize, 800);
+  EXPECT_EQ(s.LastSearch, 1);  // the later [MISC] is never read
+  EXPECT_EQ(s.ZipFormats, std::vector<std::string>{"a"});
+  SaveSettings(s, path_);
+  const TIniFile file = TIniFile::Parse(ReadFile(path_));
+  auto count = [&file](const char* section, const char* key) {
+    std::size_t n = 0;
+    for (const auto& [k, v] : file.Entries(section)) n += k == key;
+    return n;
+  };
+  EXPECT_EQ(count("Misc", "Window Size") + count("Misc", "window size"), 1u);
+  EXPECT_EQ(file.Read("Misc", "Window Size"), "800");
+  EXPECT_EQ(count("Zip Formats", "Zip Format 1"), 1u);
+  EXPECT_EQ(file.Read("Other", "Window Size"), "7");  // another section's key is its own
+  EXPECT_EQ(ReadFile(path_).find("Window Size=640"), std::string::npos);
 }
 
 // Special files and limits ----------------------------------------------------

@@ -1,5 +1,8 @@
 #include "support/datadir_builder.h"
 
+#include "data/crc32c.h"
+#include "data/data_set.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -270,6 +273,16 @@ void DataDirBuilder::Write(const std::filesystem::path& dir) const {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f) throw std::runtime_error("cannot write " + (dir / name).string());
   }
+}
+
+void DataDirBuilder::WriteWithManifest(const std::filesystem::path& dir) const {
+  Write(dir);
+  std::vector<ManifestEntry> entries;
+  for (const auto& [name, bytes] : Compile().files)
+    entries.push_back({name, bytes.size(), Crc32c(0, bytes.data(), bytes.size())});
+  std::ofstream f(dir / std::string(ManifestName), std::ios::binary | std::ios::trunc);
+  f << ManifestText(entries);
+  if (!f) throw std::runtime_error("cannot write the manifest in " + dir.string());
 }
 
 std::uint16_t DataDirBuilder::RecordOf(std::string_view zip) const {

@@ -72,6 +72,8 @@ class DataDirBuilder {
   std::map<std::string, std::string> Files() const;
   // Writes every file into dir (created when needed).
   void Write(const std::filesystem::path& dir) const;
+  // Write, with the manifest orvex-mkdata gives every set it puts in use.
+  void WriteWithManifest(const std::filesystem::path& dir) const;
 
   // Where things landed.
   std::uint16_t RecordOf(std::string_view zip) const;

@@ -268,11 +268,23 @@ DataFiles ReadDataDir(const fs::path& dir, std::vector<std::string>* problems) {
 
 std::vector<std::string> CheckManifest(const fs::path& dir, bool& hasManifest) {
   const DataSetDir set = DataSetDir::Open(dir);
-  hasManifest = set.HasFile(ManifestName);
+  const std::string manifest(ManifestName);
+  hasManifest = false;
+  switch (set.Manifest()) {
+    case DataSetDir::ManifestKind::Missing:
+      if (set.NeedsManifest())
+        return {manifest + ": missing (a data set in use through the link " + std::string(SetLinkName) +
+                " always has one)"};
+      return {};
+    case DataSetDir::ManifestKind::NotRegular:
+      return {manifest + ": not a regular file"};
+    case DataSetDir::ManifestKind::Regular:
+      break;
+  }
+  hasManifest = true;
   std::vector<std::string> problems;
-  if (!hasManifest) return problems;
   const auto entries = set.ReadManifest();
-  if (!entries) return {std::string(ManifestName) + ": damaged (its own checksum or a line does not read)"};
+  if (!entries) return {manifest + ": damaged (its own checksum or a line does not read)"};
   for (std::string_view name : DataFileNames) {
     bool listed = false;
     for (const auto& e : *entries) listed = listed || e.Name == name;

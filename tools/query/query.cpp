@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 #include "data/errors.h"
@@ -123,11 +124,12 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
     };
     if (a == "--help") return {0, kUsage, ""};
     if (a == "--version") return {0, std::string("orvex-query (Orvex 2000) ") + ORVEX_VERSION_TEXT + "\n", ""};
+    // An empty name would quietly stand for the defaults.
     if (a == "--data") {
-      if (!value(dataDir)) return Usage("--data needs a directory");
+      if (!value(dataDir) || dataDir.empty()) return Usage("--data needs a directory");
       haveData = true;
     } else if (a == "--ini") {
-      if (!value(iniPath)) return Usage("--ini needs a file");
+      if (!value(iniPath) || iniPath.empty()) return Usage("--ini needs a file");
       haveIni = true;
     } else if (a == "--state") {
       if (!value(stateFilter)) return Usage("--state needs an abbreviation");
@@ -185,6 +187,8 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
       search.SearchTheArea(AsBox(Join(words, 1), 3, false), settings);
     } else if (mode == "city" || mode == "county") {
       if (haveState) {
+        if (data.StateCodesOf(stateFilter).empty())
+          return {1, "", r.err + "No matching state abbreviations found.\n"};
         settings.AllState = false;
         search.StateComboText = stateFilter;
       }
@@ -216,6 +220,11 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
     return fatal;
   } catch (const IoError& e) {
     return {3, "", r.err + e.systemText() + "\n"};
+  } catch (const std::filesystem::filesystem_error& e) {
+    const std::string path = e.path1().empty() ? std::string() : e.path1().string() + ": ";
+    return {3, "", r.err + "orvex-query: " + path + e.code().message() + "\n"};
+  } catch (const std::exception& e) {
+    return {3, "", r.err + "orvex-query: " + e.what() + "\n"};
   }
 }
 

@@ -64,14 +64,15 @@ TEST_F(NationalData, WellKnownPlaces) {
       {"00604", {"PR", "Puerto Rico", "Aguadilla", "787", "00604", "Aguadilla", "GMT -04:00"}, 8},
       {"96932", {"GU", "Guam", "Guam", "671", "96932", "Hagatna", "GMT +10:00"}, 22},
       {"96941", {"FM", "Fed States of Micronesia", "Pohnpei", "", "96941", "Pohnpei", "GMT +11:00"}, 23},
+      // Names longer than the answer list's old 25-character place fields.
+      {"72099", {"AR", "Arkansas", "Pulaski", "501", "72099", "Little Rock Air Force Base", "CST"}, 6 + 128},
+      {"23085", {"VA", "Virginia", "King and Queen", "804", "23085", "King And Queen Court House", "EST"}, 7 + 128},
+      {"96859", {"HI", "Hawaii", "Honolulu", "808", "96859", "Tripler Army Medical Center", "GMT -10:00"}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zip);
     ASSERT_TRUE(data_->SetTheZip(c.zip, settings_));
-    TZipInfo got = data_->ZipInfo;
-    TZipInfo want = c.info;
-    want.County = want.County.substr(0, TZipInfo::CountyCapacity);
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(data_->ZipInfo, c.info);
     EXPECT_EQ(RecordOf(*data_, c.zip).TimeZoneCode, c.zoneCode);
   }
 }

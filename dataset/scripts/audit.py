@@ -292,8 +292,13 @@ def rule_report(table, zone_of):
         tally["majority"] + tally["moved"], tally["moved"]))
     print("  %d keep their town's county, where the town lies, though most addresses lie in another" % tally["town"])
     print("  %d keep a county given by hand (zip_corrections.csv, with the reason)" % tally["hand"])
+    undecided = sum(n for k, n in tally.items() if k.startswith("undecided"))
     print("  %d remain as they were: SimpleMaps and the crosswalk's first county do not agree which "
-          "county holds most addresses (or SimpleMaps lacks the ZIP code)" % tally["undecided"])
+          "county holds most addresses, or SimpleMaps lacks the ZIP code; of them" % undecided)
+    print("    %d name SimpleMaps' county (that of most of the ZIP code's people)"
+          % tally["undecided, SimpleMaps' county"])
+    print("    %d name the crosswalk's first county" % tally["undecided, the crosswalk's first"])
+    print("    %d name another of the ZIP code's counties (GeoNames')" % tally["undecided"])
     wrong = [z for z in county_outcome if by_zip[z]["county"] != table[z]["county"]]
     if wrong:
         print("  the committed table differs from a rebuild in %d counties: run regenerate.sh" % len(wrong))

@@ -410,8 +410,9 @@ def apply_majority_county(zips, src, places, by_hand=()):
     its residential addresses, unless its town lies in the ZIP code's area
     and in the county the table names already. Returns, for every ZIP code the
     crosswalk gives several counties of its state, "majority" (named already),
-    "moved" (renamed to it), "town" (the town's county kept) or "undecided"
-    (the sources do not agree which county holds most addresses)."""
+    "moved" (renamed to it), "town" (the town's county kept), "hand" or
+    "undecided..." (the sources do not agree which county holds most
+    addresses; with which of them the table's county agrees)."""
     spelling = {(sources.norm_county(z["county"]), z["state"]): z["county"] for z in zips.values()}
     sm = {r["zip"]: r for r in src["simplemaps"]}
     towns = town_counties(zips, src, places, sm)
@@ -430,7 +431,11 @@ def apply_majority_county(zips, src, places, by_hand=()):
         mine = sources.norm_county(z["county"])
         town = (norm_place(z["city"]), z["state"])
         if first is None:
-            outcome[z["zip"]] = "undecided"
+            # Which of the two the table follows says how far it is from the rule.
+            simple = sources.norm_county(sm[z["zip"]]["county"]) if z["zip"] in sm else None
+            outcome[z["zip"]] = ("undecided, SimpleMaps' county" if mine == simple else
+                                 "undecided, the crosswalk's first" if mine == next(iter(options)) else
+                                 "undecided")
             continue
         info = places.get(z["zip"])
         in_area = info is not None and any(norm_place(n) == town[0] for n, _, _ in info["places"])

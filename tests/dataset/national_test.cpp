@@ -92,6 +92,23 @@ TEST_F(NationalData, WellKnownPlaces) {
   }
 }
 
+TEST_F(NationalData, ZonesFollowTheLegalCountyLines) {
+  const struct {
+    const char* zip;
+    std::uint8_t zoneCode;  // offset + 12, + 128 with daylight saving time
+  } cases[] = {
+      {"69152", 5 + 128},  // Mullen, Hooker County: Nebraska's Mountain side
+      {"57601", 6 + 128},  // Mobridge, Walworth County: Central, across the river from Mountain
+      {"42757", 7 + 128},  // Magnolia, LaRue County: Kentucky's Eastern side
+      {"86040", 5},        // Page: off the Navajo Nation, no daylight saving
+      {"99546", 2 + 128},  // Adak: west of the Alaska zone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zip);
+    EXPECT_EQ(RecordOf(*data_, c.zip).TimeZoneCode, c.zoneCode);
+  }
+}
+
 TEST_F(NationalData, MilitaryZipsHaveNoZoneCountyOrAreaCode) {
   for (const char* zip : {"09001", "34002", "96201", "96520"}) {
     SCOPED_TRACE(zip);

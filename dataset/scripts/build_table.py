@@ -702,8 +702,20 @@ def assign_area_codes(zips, by_place, corrections, overlays, places=None):
         elif suburbs:
             # The postal name says nothing of where the ZIP code lies: its own
             # places decide, and with no exchanges of theirs, its neighbours.
+            # A neighbour's code counts only among those the postal name's own
+            # exchanges use: a split leaves exchanges of the suburbs' new code
+            # under the city's name (Atlanta's 770, Minneapolis's 763 and 952),
+            # while a city no split divided keeps its code to its edge, where
+            # the nearest ZIP code may be another metro's (Pittsburgh's
+            # 15237 beside 724, Spring's 77381 beside Conroe's 936).
             z["area"], own = own_code(z, suburbs)
             moved[z["zip"]] = own[0].title() if own else "neighbours"
+            if own is None and len(counts) == 1:
+                z["area"] = top_code(counts)
+                del moved[z["zip"]]
+            elif own is None and counts:
+                divided.append((z, set(counts)))
+                continue
         elif counts:
             z["area"] = top_code(counts)
         elif places:

@@ -69,6 +69,12 @@ TEST_F(NationalData, WellKnownPlaces) {
       {"55420", {"MN", "Minnesota", "Hennepin", "952", "55420", "Minneapolis", "CST"}, 6 + 128},
       {"44129", {"OH", "Ohio", "Cuyahoga", "440", "44129", "Cleveland", "EST"}, 7 + 128},
       {"75001", {"TX", "Texas", "Dallas", "972", "75001", "Addison", "CST"}, 6 + 128},
+      // ... but not a neighbouring metro's code at a city's edge, nor an overlay.
+      {"77382", {"TX", "Texas", "Montgomery", "281", "77382", "Spring", "CST"}, 6 + 128},
+      {"15237", {"PA", "Pennsylvania", "Allegheny", "412", "15237", "Pittsburgh", "EST"}, 7 + 128},
+      {"34758", {"FL", "Florida", "Osceola", "407", "34758", "Kissimmee", "EST"}, 7 + 128},
+      {"34685", {"FL", "Florida", "Pinellas", "727", "34685", "Palm Harbor", "EST"}, 7 + 128},
+      {"20112", {"VA", "Virginia", "Prince William", "703", "20112", "Manassas", "EST"}, 7 + 128},
       // Towns near a zone line keep their county's legal zone, or the named exception.
       {"86047", {"AZ", "Arizona", "Navajo", "928", "86047", "Winslow", "MST"}, 5},
       {"89883", {"NV", "Nevada", "Elko", "775", "89883", "West Wendover", "MST"}, 5 + 128},

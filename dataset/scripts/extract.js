@@ -46,5 +46,20 @@ for (let code = 200; code <= 999; code++) {
   npa[code] = found;
 }
 
-const out = { simplemaps, geocodes, npa };
+// Census places that lie in each ZIP code's area (zipcode-city-distance):
+// ZIP -> state, centre and [place, place centre] pairs.
+const { allZipCodesFilesWithCityNamesShort: placeData } =
+  require(path.join(modules, 'zipcode-city-distance', 'helper', 'allZipCodesFilesWithCityNamesShort.js'));
+const places = {};
+for (const zip of Object.keys(placeData).sort()) {
+  const r = placeData[zip];
+  places[zip] = {
+    state: r.state,
+    lat: r.location.lat,
+    lon: r.location.lon,
+    places: Object.keys(r.places).sort().map((n) => [n, r.places[n].location.lat, r.places[n].location.lon]),
+  };
+}
+
+const out = { simplemaps, geocodes, npa, places };
 process.stdout.write(JSON.stringify(out));

@@ -78,7 +78,7 @@ class PostalData {
   // Name (capitals when CitiesInCaps) + ", " + the abbreviation as stored.
   std::string CityStateText(const TCityRecord& city, TNameCaps settings) const;
 
-  // The long name of an abbreviation, at most 25 characters; capitals (a-z
+  // The long name of an abbreviation, at most 255 characters; capitals (a-z
   // only) when StatesInCaps is true.
   static std::string GetState(std::string_view abbreviation, TNameCaps settings);
 

@@ -67,12 +67,14 @@ TEST(PostalText, GetStateLongNames) {
       {"ALA", "ALA", "ALA"},  // the whole text is compared
       {"al", "al", "AL"},     // case-sensitive: no match, then capitals apply
       {"", "", ""},
-      {"An unknown state abbreviation text", "An unknown state abbrevia", "AN UNKNOWN STATE ABBREVIA"},
+      {"An unknown state abbreviation text", "An unknown state abbreviation text", "AN UNKNOWN STATE ABBREVIATION TEXT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PostalData::GetState(c.abbr, mixed), c.normal) << c.abbr;
     EXPECT_EQ(PostalData::GetState(c.abbr, caps), c.inCaps) << c.abbr;
   }
+  // An unknown text is kept up to the record's capacity, no further.
+  EXPECT_EQ(PostalData::GetState(std::string(300, 'q'), mixed), std::string(255, 'q'));
 }
 
 }  // namespace

@@ -94,11 +94,20 @@ TEST_F(SetTheZipTest, CapitalLetterSwitches) {
 }
 
 TEST_F(SetTheZipTest, CapacitiesAndNoTimeZone) {
+  // The longest names a record can hold: the length byte counts the name and
+  // the state-code byte. They reach the place record whole, capitals too.
+  const std::string longCity(254, 'c');
+  const std::string longCounty = "Southeast Fairbanks Census Area" + std::string(254 - 31, 'x');
+  const int county = b_.AddCounty(longCounty, ut_);
+  b_.AddCity(longCity, ut_, {{"84998", static_cast<std::uint16_t>(county), 435, 12}});
   PostalData& data = Load();
   ASSERT_TRUE(data.SetTheZip("84999", settings_));
-  EXPECT_EQ(data.ZipInfo.City, std::string("Llanfairpwllgwyngyllgogerychwyrndrobwll").substr(0, 25));
-  EXPECT_EQ(data.ZipInfo.City.size(), TZipInfo::CityCapacity);
+  EXPECT_EQ(data.ZipInfo.City, "Llanfairpwllgwyngyllgogerychwyrndrobwll");
   EXPECT_EQ(data.ZipInfo.TimeZone, "GMT");
+  settings_.CitiesInCaps = settings_.CountiesInCaps = true;
+  ASSERT_TRUE(data.SetTheZip("84998", settings_));
+  EXPECT_EQ(data.ZipInfo.City, std::string(254, 'C'));
+  EXPECT_EQ(data.ZipInfo.County, "SOUTHEAST FAIRBANKS CENSUS AREA" + std::string(254 - 31, 'X'));
   ASSERT_TRUE(data.SetTheZip("09001", settings_));
   EXPECT_EQ(data.ZipInfo.TimeZone, "");  // APO/FPO: no zone
   EXPECT_EQ(data.ZipInfo.AreaCode, "");

@@ -64,14 +64,53 @@ TEST_F(NationalData, WellKnownPlaces) {
       {"00604", {"PR", "Puerto Rico", "Aguadilla", "787", "00604", "Aguadilla", "GMT -04:00"}, 8},
       {"96932", {"GU", "Guam", "Guam", "671", "96932", "Hagatna", "GMT +10:00"}, 22},
       {"96941", {"FM", "Fed States of Micronesia", "Pohnpei", "", "96941", "Pohnpei", "GMT +11:00"}, 23},
+      // Suburbs whose mail carries a big city's name take their own area code.
+      {"30338", {"GA", "Georgia", "DeKalb", "770", "30338", "Atlanta", "EST"}, 7 + 128},
+      {"55420", {"MN", "Minnesota", "Hennepin", "952", "55420", "Minneapolis", "CST"}, 6 + 128},
+      {"44129", {"OH", "Ohio", "Cuyahoga", "440", "44129", "Cleveland", "EST"}, 7 + 128},
+      {"75001", {"TX", "Texas", "Dallas", "972", "75001", "Addison", "CST"}, 6 + 128},
+      // ... but not a neighbouring metro's code at a city's edge, nor an overlay.
+      {"77382", {"TX", "Texas", "Montgomery", "281", "77382", "Spring", "CST"}, 6 + 128},
+      {"15237", {"PA", "Pennsylvania", "Allegheny", "412", "15237", "Pittsburgh", "EST"}, 7 + 128},
+      {"34758", {"FL", "Florida", "Osceola", "407", "34758", "Kissimmee", "EST"}, 7 + 128},
+      {"34685", {"FL", "Florida", "Pinellas", "727", "34685", "Palm Harbor", "EST"}, 7 + 128},
+      {"20112", {"VA", "Virginia", "Prince William", "703", "20112", "Manassas", "EST"}, 7 + 128},
+      // Towns near a zone line keep their county's legal zone, or the named exception.
+      {"86047", {"AZ", "Arizona", "Navajo", "928", "86047", "Winslow", "MST"}, 5},
+      {"89883", {"NV", "Nevada", "Elko", "775", "89883", "West Wendover", "MST"}, 5 + 128},
+      {"47660", {"IN", "Indiana", "Gibson", "812", "47660", "Oakland City", "CST"}, 6 + 128},
+      {"37419", {"TN", "Tennessee", "Hamilton", "423", "37419", "Chattanooga", "EST"}, 7 + 128},
+      {"83522", {"ID", "Idaho", "Idaho", "208", "83522", "Cottonwood", "PST"}, 4 + 128},
+      // The county of most of the ZIP code's addresses, or the town's own.
+      {"30339", {"GA", "Georgia", "Cobb", "770", "30339", "Atlanta", "EST"}, 7 + 128},
+      {"07069", {"NJ", "New Jersey", "Somerset", "908", "07069", "Watchung", "EST"}, 7 + 128},
+      {"42712", {"KY", "Kentucky", "Grayson", "270", "42712", "Big Clifty", "CST"}, 6 + 128},
+      // Names longer than the answer list's old 25-character place fields.
+      {"72099", {"AR", "Arkansas", "Pulaski", "501", "72099", "Little Rock Air Force Base", "CST"}, 6 + 128},
+      {"23085", {"VA", "Virginia", "King and Queen", "804", "23085", "King And Queen Court House", "EST"}, 7 + 128},
+      {"96859", {"HI", "Hawaii", "Honolulu", "808", "96859", "Tripler Army Medical Center", "GMT -10:00"}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zip);
     ASSERT_TRUE(data_->SetTheZip(c.zip, settings_));
-    TZipInfo got = data_->ZipInfo;
-    TZipInfo want = c.info;
-    want.County = want.County.substr(0, TZipInfo::CountyCapacity);
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(data_->ZipInfo, c.info);
+    EXPECT_EQ(RecordOf(*data_, c.zip).TimeZoneCode, c.zoneCode);
+  }
+}
+
+TEST_F(NationalData, ZonesFollowTheLegalCountyLines) {
+  const struct {
+    const char* zip;
+    std::uint8_t zoneCode;  // offset + 12, + 128 with daylight saving time
+  } cases[] = {
+      {"69152", 5 + 128},  // Mullen, Hooker County: Nebraska's Mountain side
+      {"57601", 6 + 128},  // Mobridge, Walworth County: Central, across the river from Mountain
+      {"42757", 7 + 128},  // Magnolia, LaRue County: Kentucky's Eastern side
+      {"86040", 5},        // Page: off the Navajo Nation, no daylight saving
+      {"99546", 2 + 128},  // Adak: west of the Alaska zone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zip);
     EXPECT_EQ(RecordOf(*data_, c.zip).TimeZoneCode, c.zoneCode);
   }
 }

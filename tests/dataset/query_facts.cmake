@@ -14,6 +14,10 @@ set(facts
   "06103|Hartford|CT|Connecticut|Hartford|860|EST"
   "86403|Lake Havasu City|AZ|Arizona|Mohave|928|MST"
   "00801|St Thomas|VI|U.S. Virgin Islands|St. Thomas|340|GMT -04:00"
+  "72099|Little Rock Air Force Base|AR|Arkansas|Pulaski|501|CST"
+  "55435|Minneapolis|MN|Minnesota|Hennepin|952|CST"
+  "86040|Page|AZ|Arizona|Coconino|928|MST"
+  "57601|Mobridge|SD|South Dakota|Walworth|605|CST"
   # Cities that several area codes divide, and places an overlay used to take.
   "60601|Chicago|IL|Illinois|Cook|312|CST"
   "60614|Chicago|IL|Illinois|Cook|773|CST"

@@ -177,6 +177,18 @@ TEST_F(CopyOutput, MissingCountyAndAreaCodeExpandToEmptyText) {
   }
 }
 
+// Copy and print write names as long as their records hold them, not cut
+// to the width of the answer list's old place fields.
+TEST_F(CopyOutput, LongNamesAreWrittenWhole) {
+  const int ar = b.AddState("AR6");
+  const int county = b.AddCounty("Southeast Fairbanks Census Area", ar);
+  b.AddCity("Little Rock Air Force Base", ar, {{"72099", static_cast<std::uint16_t>(county), 501, 0x86}});
+  PostalData data = Load();
+  settings.CountiesInCaps = true;
+  EXPECT_EQ(BuildOutputText(data, settings, {Zip("72099", b.RecordOf("72099"), true)}, false, "[CITY]|[COUNTY]"),
+            "Little Rock Air Force Base|SOUTHEAST FAIRBANKS CENSUS AREA\r\n");
+}
+
 TEST_F(CopyOutput, ExplanatoryLinesAreSkippedAmongZipLines) {
   PostalData data = Load();
   std::vector<TOutputLine> lines = {Note("800 Toll free", true), Zip("11203 Brooklyn, NY", b.RecordOf("11203"), true),

@@ -9,6 +9,9 @@
 //   FAKE_PORTAL_CONSENT=deny            the user refuses the remote desktop
 //   FAKE_PORTAL_SHORTCUTS_CONSENT=deny  the user refuses the shortcuts
 //   FAKE_PORTAL_TAKEN=id1,id2           these shortcuts get no trigger
+//   FAKE_PORTAL_REJECT_TOKENS=1         a restore token that is not fresh fails
+//                                       SelectDevices (Response 2), as some
+//                                       desktops answer it
 //   FAKE_PORTAL_STATE=FILE              restore tokens kept across restarts
 //   FAKE_PORTAL_LOG=FILE                every call, one line each
 // Prints "ready" once the portal's bus name is owned.
@@ -18,6 +21,9 @@
 //   Calls() -> as   the log so far
 //   Revoke()        the user takes the keyboard back: remote desktop sessions
 //                   close (with the Closed signal) and every token is spent
+//   RevokeQuietly() the same, with the Closed signals still on their way (never
+//                   sent): the next key finds no session
+//   Stall(u ms)     keys are taken and answered ms late from now on (0: at once)
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -367,7 +373,8 @@ class FakePortal : public QDBusVirtualObject {
         "<interface name=\"org.orvex.FakePortal\">"
         "<method name=\"Activate\"><arg type=\"s\" name=\"shortcut_id\" direction=\"in\"/></method>"
         "<method name=\"Calls\"><arg type=\"as\" name=\"calls\" direction=\"out\"/></method>"
-        "<method name=\"Revoke\"/></interface>";
+        "<method name=\"Revoke\"/><method name=\"RevokeQuietly\"/>"
+        "<method name=\"Stall\"><arg type=\"u\" name=\"ms\" direction=\"in\"/></method></interface>";
     if (shortcuts_)
       xml +=
           "<interface name=\"org.freedesktop.portal.GlobalShortcuts\">"
@@ -441,6 +448,11 @@ class FakePortal : public QDBusVirtualObject {
       if (options.contains("restore_token")) line += " restore_token=" + token;
       record(line);
       s->restored = !token.isEmpty() && tokens_.redeem(token);
+      if (!token.isEmpty() && !s->restored && qgetenv("FAKE_PORTAL_REJECT_TOKENS") == "1") {
+        record("rejected " + token);
+        respond(m, bus, options, 2, {});
+        return true;
+      }
       respond(m, bus, options, ResponseSuccess, {});
     } else if (member == "Start") {
       const QVariantMap options = toMap(args.value(2));
@@ -472,11 +484,18 @@ class FakePortal : public QDBusVirtualObject {
         bus.send(m.createErrorReply(QDBusError::Failed, "No X display to type into"));
         return true;
       }
-      if (sym)
-        keyboard_.keysym(static_cast<KeySym>(static_cast<uint>(key)), state != 0);
+      auto apply = [this, m, bus, sym, key, state]() mutable {
+        if (sym)
+          keyboard_.keysym(static_cast<KeySym>(static_cast<uint>(key)), state != 0);
+        else
+          keyboard_.keycode(key, state != 0);
+        bus.send(m.createReply());
+      };
+      // Equal delays fire in the order they were set: keys stay in order.
+      if (stallMs_ > 0)
+        QTimer::singleShot(stallMs_, this, apply);
       else
-        keyboard_.keycode(key, state != 0);
-      bus.send(m.createReply());
+        apply();
     } else {
       bus.send(m.createErrorReply(QDBusError::UnknownMethod, "No method " + member));
     }
@@ -539,11 +558,15 @@ class FakePortal : public QDBusVirtualObject {
   bool control(const QDBusMessage& m, QDBusConnection& bus) {
     if (m.member() == "Calls") {
       bus.send(m.createReply(calls_));
-    } else if (m.member() == "Revoke") {
-      record("Revoke");
+    } else if (m.member() == "Revoke" || m.member() == "RevokeQuietly") {
+      record(m.member());
       tokens_.spendAll();
       for (const QString& path : sessions_.keys())
-        if (sessions_[path].remote) closeSession(path, bus);
+        if (sessions_[path].remote) closeSession(path, bus, m.member() == "Revoke");
+      bus.send(m.createReply());
+    } else if (m.member() == "Stall") {
+      stallMs_ = m.arguments().value(0).toUInt();
+      record(QStringLiteral("Stall %1").arg(stallMs_));
       bus.send(m.createReply());
     } else if (m.member() == "Activate") {
       const QString id = m.arguments().value(0).toString();
@@ -652,6 +675,7 @@ class FakePortal : public QDBusVirtualObject {
   QMap<QString, Session> sessions_;
   XKeyboard keyboard_;
   int counter_ = 0;
+  uint stallMs_ = 0;
 };
 
 }  // namespace

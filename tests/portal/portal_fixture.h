@@ -67,6 +67,10 @@ class FakePortal {
   QString activate(const QString& id) const { return control("Activate", {id}); }
   // The user takes the keyboard back in the desktop's settings.
   QString revoke() const { return control("Revoke", {}); }
+  // The same, but the program is not told (the Closed signal is still on its way).
+  QString revokeQuietly() const { return control("RevokeQuietly", {}); }
+  // Keys are taken and answered ms late from now on (0: at once again).
+  QString stall(uint ms) const { return control("Stall", {QVariant::fromValue(ms)}); }
 
  private:
   QString control(const QString& method, const QVariantList& args) const {

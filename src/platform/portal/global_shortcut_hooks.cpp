@@ -200,18 +200,29 @@ void GlobalShortcutHooks::onActivated(const QDBusObjectPath& session, const QStr
   std::uint32_t wParam = static_cast<std::uint32_t>(slot);
   if (capsLockOn && capsLockOn()) wParam |= HotKeyCapsLockBit;
   pending_ = {slot, wParam, focusedWindow ? focusedWindow() : 0, ++presses_};
-  QTimer::singleShot(ReleaseTimeoutMs, this, [this, press = presses_] { deliver(press); });
+  QTimer::singleShot(releasesReported_ ? ReleaseBoundMs : ReleaseTimeoutMs, this, [this, press = presses_] {
+    if (pending_.slot >= 0 && pending_.press == press) releasesReported_ = false;
+    deliver(press);
+  });
 }
 
 void GlobalShortcutHooks::onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
                                         const QVariantMap&) {
-  if (session.path() != session_ || SlotOf(id) != pending_.slot) return;
+  if (session.path() != session_ || SlotOf(id) < 0) return;
+  releasesReported_ = true;
+  if (SlotOf(id) != pending_.slot) return;
   const unsigned press = pending_.press;
   QTimer::singleShot(0, this, [this, press] { deliver(press); });
 }
 
-void GlobalShortcutHooks::deliver(unsigned press) {
+void GlobalShortcutHooks::deliver(unsigned press, int heldMs) {
   if (pending_.slot < 0 || pending_.press != press || press != presses_ || !listener_) return;
+  // Typed keys must not combine with modifiers of the shortcut still held.
+  constexpr int PollMs = 5;
+  if (keysHeld && heldMs < KeysHeldBoundMs && keysHeld()) {
+    QTimer::singleShot(PollMs, this, [this, press, heldMs] { deliver(press, heldMs + PollMs); });
+    return;
+  }
   const Pending p = pending_;
   pending_ = {};
   listener_->hotKeyMessage(p.wParam, p.focused);

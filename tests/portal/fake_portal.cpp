@@ -2,7 +2,9 @@
 // and global shortcuts interfaces on a private session bus, answered without
 // asking anyone, with every call recorded. It acts as the compositor would by
 // forwarding the keys it is given into the X server of $DISPLAY through XTest,
-// so that a real program's field receives them.
+// so that a real program's field receives them. Like KWin it keeps one
+// keyboard state for all keyboards: a modifier let go through the portal is
+// let go whichever keyboard pressed it.
 //
 // Environment:
 //   FAKE_PORTAL_NO_SHORTCUTS=1          no global shortcuts interface at all
@@ -50,6 +52,7 @@
 
 // After Qt: Xlib defines names that Qt uses.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -135,7 +138,13 @@ class XKeyboard {
   void keysym(KeySym sym, bool down) {
     if (!down) {
       auto it = pressed_.find(sym);
-      if (it == pressed_.end()) return;
+      if (it == pressed_.end()) {
+        // One keyboard state for every keyboard, as KWin keeps it: a modifier
+        // let go here is let go whichever keyboard pressed it.
+        if (IsModifierKey(sym)) fake(XKeysymToKeycode(display_, sym), false);
+        XSync(display_, False);
+        return;
+      }
       fake(it->second.code, false);
       if (it->second.shifted) fake(XKeysymToKeycode(display_, XK_Shift_L), false);
       pressed_.erase(it);

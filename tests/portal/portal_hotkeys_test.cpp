@@ -265,16 +265,37 @@ TEST_F(HotKeysThroughPortals, AStalledDesktopNeitherFreezesTheProgramNorTypesTwi
   // The session's keyboard is made (its first keys answered) before the stall.
   ASSERT_TRUE(waitUntil([&] { return portal->count("Keysym 0xffe1 0") >= 1; }, 20000));
   ASSERT_EQ(portal->stall(20000), "");
+  // The keys sent since the stall began.
+  auto keysSinceStall = [&] {
+    const QStringList calls = portal->calls();
+    return calls.mid(calls.lastIndexOf("Stall 20000")).filter("Keysym").size();
+  };
   ASSERT_TRUE(Press(CtrlShiftZ));
-  ASSERT_TRUE(waitUntil([&] { return portal->count("Keysym 0x55 1") == 1; }, 15000)) << "U is on its way";
+  ASSERT_TRUE(waitUntil([&] { return keysSinceStall() == 1; }, 15000)) << "a key is on its way";
 
   QString err;
   EXPECT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << "the program answers while a key waits: "
                                                          << err.toStdString();
   EXPECT_TRUE(waitUntil([] { return !visibleWindows("^Orvex 2000 Error$").isEmpty(); }, 30000))
       << "typing stops when the desktop does not take a key";
+  // Nothing more was sent: neither by the stopped typing nor by the second press.
+  EXPECT_EQ(keysSinceStall(), 1) << portal->calls().join('\n').toStdString();
   ASSERT_EQ(portal->stall(0), "");
-  EXPECT_EQ(portal->count("Keysym 0x55 1"), 1) << portal->calls().join('\n').toStdString();
+}
+
+// The desktop reports a shortcut let go when its last key goes up; its
+// modifiers may still be down then. They must not turn the typed
+// characters into shortcuts (Ctrl+Shift+U types nothing).
+TEST_F(HotKeysThroughPortals, ModifiersOfTheShortcutStillDownDoNotSwallowKeys) {
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]")));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  struct Release {
+    ~Release() { desktop::run("xdotool", {"keyup", "ctrl+shift"}); }
+  } release;
+  ASSERT_TRUE(desktop::run("xdotool", {"keydown", "ctrl+shift"}));
+  ASSERT_TRUE(Press(CtrlShiftZ));
+  EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
 }
 
 // A restore token the desktop refuses is given up: the keyboard is asked for

@@ -139,12 +139,19 @@ void GlobalShortcutHooks::setKeys(const std::array<std::uint8_t, HookSlotCount>&
 void GlobalShortcutHooks::bind() {
   const std::vector<PortalShortcut> asked = wanted();
   boundSet_ = asked;
-  // The new session takes the old one's name: closed first, and waited for.
-  ClosePortalSession(bus_, session_, true);
-  session_.clear();
-  if (asked.empty()) return;
+  const QString old = std::exchange(session_, QString());
+  if (asked.empty()) {
+    ClosePortalSession(bus_, old);
+    return;
+  }
   binding_ = true;
   rebindWanted_ = false;
+  // The new session takes the old one's name: made once the old one is
+  // closed (without blocking: the windows stay usable meanwhile).
+  ClosePortalSession(bus_, old, this, [this, asked] { createSession(asked); });
+}
+
+void GlobalShortcutHooks::createSession(const std::vector<PortalShortcut>& asked) {
   QList<PortalShortcut> list(asked.begin(), asked.end());
   // The session's name is the name of its shortcut group in the desktop's
   // settings (KDE Plasma): the same one every time, so that the user's own

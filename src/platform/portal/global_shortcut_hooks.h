@@ -80,6 +80,7 @@ class GlobalShortcutHooks : public QObject, public HookLibrary {
  private:
   std::vector<PortalShortcut> wanted() const;
   void bind();
+  void createSession(const std::vector<PortalShortcut>& asked);
   void bound(const std::vector<PortalShortcut>& asked, unsigned response, const QVariantMap& results);
   void deliver(unsigned press, int heldMs = 0);
 

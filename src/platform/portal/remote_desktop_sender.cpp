@@ -159,19 +159,27 @@ void RemoteDesktopSender::ready() {
   setState(State::Ready);
   // GNOME makes the session's keyboard at its first key, and the programs
   // learn of the new keyboard only after that: keys sent meanwhile are lost.
-  // A Shift tap now has it ready; typing waits until the portal has taken it.
-  warmUp_ = 0;
+  // A Shift tap now has it ready; typing waits until the portal has taken
+  // it. The release goes only once the press is answered: sent at once, it
+  // can overtake the making of the keyboard and leave Shift down.
+  warmUp_ = 1;
   const unsigned session = ++sessions_;
-  for (bool down : {true, false}) {
-    ++warmUp_;
-    auto* w = new QDBusPendingCallWatcher(bus_.asyncCall(keyMessage(KeysymShiftL, down), KeyTimeoutMs), this);
-    connect(w, &QDBusPendingCallWatcher::finished, this, [this, w, session] {
-      w->deleteLater();
-      if (session != sessions_ || warmUp_ == 0) return;
-      --warmUp_;
-      Q_EMIT stateChanged();
+  auto done = [this, session] {
+    if (session != sessions_) return;
+    warmUp_ = 0;
+    Q_EMIT stateChanged();
+  };
+  auto* press = new QDBusPendingCallWatcher(bus_.asyncCall(keyMessage(KeysymShiftL, true), KeyTimeoutMs), this);
+  connect(press, &QDBusPendingCallWatcher::finished, this, [this, press, session, done] {
+    press->deleteLater();
+    if (session != sessions_ || session_.isEmpty()) return done();
+    auto* release =
+        new QDBusPendingCallWatcher(bus_.asyncCall(keyMessage(KeysymShiftL, false), KeyTimeoutMs), this);
+    connect(release, &QDBusPendingCallWatcher::finished, this, [release, done] {
+      release->deleteLater();
+      done();
     });
-  }
+  });
 }
 
 void RemoteDesktopSender::fail(bool byUser) {
@@ -274,6 +282,17 @@ RemoteDesktopSender::Attempt RemoteDesktopSender::typeOnce(std::string_view keys
       return Attempt::Done;
     }
   }
+  // The portal cannot tell which keys the user still holds, and the desktop
+  // reports a shortcut's release when its last key goes up, not its
+  // modifiers: a Ctrl still down would turn the first characters into
+  // shortcuts. These desktops keep one keyboard state for all keyboards, so
+  // our keyboard lets the modifiers go first (a desktop that keeps them per
+  // keyboard ignores it, whatever it answers).
+  for (std::uint32_t sym : HotKeyModifierKeysyms)
+    if (send(sym, false) == Sent::NoAnswer) {
+      outcome = TypeOutcome::Failed;
+      return Attempt::Done;
+    }
   std::set<std::uint32_t> down;
   bool capsSwitchedOff = false;
   bool answering = true;  // false once a key went unanswered: nothing more is waited for

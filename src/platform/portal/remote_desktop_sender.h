@@ -94,7 +94,7 @@ class RemoteDesktopSender : public QObject, public KeySender {
   bool typing_ = false;
   bool tokenSent_ = false;  // the session under way was asked for with the stored token
   bool tokenRejected_ = false;  // the stored token is not sent again, even if it could not be removed
-  int warmUp_ = 0;          // keys making the session's keyboard, not answered yet
+  int warmUp_ = 0;          // 1 while the keys making the session's keyboard are not answered
   unsigned sessions_ = 0;   // sessions made ready so far
 };
 

@@ -20,6 +20,7 @@
 //
 // The test control interface org.orvex.FakePortal on the portal object:
 //   Activate(s id)  a press and release of every live session's shortcut id
+//   Hold(s id, u ms) the same, with the release ms after the press
 //   Calls() -> as   the log so far
 //   Revoke()        the user takes the keyboard back: remote desktop sessions
 //                   close (with the Closed signal) and every token is spent
@@ -381,6 +382,8 @@ class FakePortal : public QDBusVirtualObject {
         "<property name=\"version\" type=\"u\" access=\"read\"/></interface>"
         "<interface name=\"org.orvex.FakePortal\">"
         "<method name=\"Activate\"><arg type=\"s\" name=\"shortcut_id\" direction=\"in\"/></method>"
+        "<method name=\"Hold\"><arg type=\"s\" name=\"shortcut_id\" direction=\"in\"/>"
+        "<arg type=\"u\" name=\"ms\" direction=\"in\"/></method>"
         "<method name=\"Calls\"><arg type=\"as\" name=\"calls\" direction=\"out\"/></method>"
         "<method name=\"Revoke\"/><method name=\"RevokeQuietly\"/>"
         "<method name=\"Stall\"><arg type=\"u\" name=\"ms\" direction=\"in\"/></method></interface>";
@@ -577,27 +580,40 @@ class FakePortal : public QDBusVirtualObject {
       stallMs_ = m.arguments().value(0).toUInt();
       record(QStringLiteral("Stall %1").arg(stallMs_));
       bus.send(m.createReply());
-    } else if (m.member() == "Activate") {
+    } else if (m.member() == "Activate" || m.member() == "Hold") {
+      // Hold: the keys are let go (Deactivated) only ms later.
       const QString id = m.arguments().value(0).toString();
-      int fired = 0;
-      const qulonglong now = static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch());
+      const uint holdMs = m.member() == "Hold" ? m.arguments().value(1).toUInt() : 0;
+      QList<std::pair<QString, QString>> targets;  // sender, session
       for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
         if (it->remote) continue;
         bool has = false;
         for (const Shortcut& b : it->bound) has = has || b.id == id;
-        if (!has) continue;
-        for (const char* name : {"Activated", "Deactivated"}) {
-          QDBusMessage signal = QDBusMessage::createTargetedSignal(it->sender, PortalPath, ShortcutsIface, name);
-          signal << QVariant::fromValue(QDBusObjectPath(it.key())) << id << now << QVariantMap();
-          bus.send(signal);
-        }
-        ++fired;
+        if (has) targets.append({it->sender, it.key()});
       }
-      if (!fired) {
+      if (targets.isEmpty()) {
         bus.send(m.createErrorReply(QDBusError::InvalidArgs, "No live session has bound " + id));
         return true;
       }
-      record("Activate " + id);
+      auto signal = [bus, targets, id](const char* name) mutable {
+        const qulonglong now = static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch());
+        for (const auto& [sender, session] : targets) {
+          QDBusMessage signal = QDBusMessage::createTargetedSignal(sender, PortalPath, ShortcutsIface, name);
+          signal << QVariant::fromValue(QDBusObjectPath(session)) << id << now << QVariantMap();
+          bus.send(signal);
+        }
+      };
+      signal("Activated");
+      if (holdMs == 0) {
+        signal("Deactivated");
+        record("Activate " + id);
+      } else {
+        record("Activated " + id);
+        QTimer::singleShot(holdMs, this, [this, signal, id]() mutable {
+          record("Deactivated " + id);
+          signal("Deactivated");
+        });
+      }
       bus.send(m.createReply());
     } else {
       bus.send(m.createErrorReply(QDBusError::UnknownMethod, "No method " + m.member()));

@@ -298,6 +298,20 @@ TEST_F(HotKeysThroughPortals, ModifiersOfTheShortcutStillDownDoNotSwallowKeys) {
   EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
 }
 
+// A press types once the desktop reports its keys let go, however long
+// they are held (here longer than a desktop that reports no release gets).
+TEST_F(HotKeysThroughPortals, APressTypesOnlyOnceItsKeysAreLetGo) {
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]")));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(waitUntil([&] { return portal->hold(Slot(CtrlShiftZ), 3000).isEmpty(); }, 20000));
+  EXPECT_TRUE(target.fieldIs(1, "84101 UT", 20000)) << target.field(1).toStdString();
+  const QStringList calls = portal->calls();
+  const auto released = calls.indexOf(QStringLiteral("Deactivated slot-25"));
+  const auto typed = calls.indexOf(QStringLiteral("Keysym 0x55 1"));
+  EXPECT_TRUE(released >= 0 && typed > released) << calls.join('\n').toStdString();
+}
+
 // A restore token the desktop refuses is given up: the keyboard is asked for
 // without it, and the new token replaces it.
 TEST_F(HotKeysThroughPortals, ARefusedRestoreTokenIsReplaced) {

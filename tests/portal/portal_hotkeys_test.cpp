@@ -209,7 +209,8 @@ TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
     Target target("84101 ");
     ASSERT_TRUE(Focused(target));
     ASSERT_TRUE(Press(CtrlShiftZ));
-    EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+    EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000))
+        << target.field(1).toStdString() << "\n" << portal->calls().join('\n').toStdString();
     EXPECT_EQ(portal->count("consent"), 1) << portal->calls().join('\n').toStdString();
     if (run > 0) {
       const QStringList all = portal->calls().filter("RemoteDesktop.SelectDevices");

@@ -157,13 +157,22 @@ void GlobalShortcutHooks::createSession(const std::vector<PortalShortcut>& asked
   // settings (KDE Plasma): the same one every time, so that the user's own
   // choice of keys stays ours. Some desktops take the shortcuts here rather
   // than from BindShortcuts.
-  QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("orvex2000")},
+  const QString token = QStringLiteral("orvex2000");
+  QVariantMap options{{QStringLiteral("session_handle_token"), token},
                       {QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
+  // A desktop that binds here may report a press before its answer reaches
+  // us: the session's path follows from our token, so the press is ours.
+  QString sender = bus_.baseService();
+  if (sender.startsWith(u':')) sender.remove(0, 1);
+  session_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(sender.replace(u'.', u'_'), token);
   PortalRequest::call(
       bus_, Interface, QStringLiteral("CreateSession"), {options},
       [this, asked](const PortalAnswer& a) {
         const QString session = SessionHandleOf(a.results);
-        if (a.response != 0 || session.isEmpty()) return bound(asked, a.response, {});
+        if (a.response != 0 || session.isEmpty()) {
+          session_.clear();
+          return bound(asked, a.response, {});
+        }
         session_ = session;
         const QList<PortalShortcut> list(asked.begin(), asked.end());
         PortalRequest::call(bus_, Interface, QStringLiteral("BindShortcuts"),

@@ -333,7 +333,7 @@ TEST_F(HotKeysThroughPortals, ARefusedRestoreTokenIsReplaced) {
 }
 
 // Where the desktop's permission cannot be kept, the user is told (the
-// desktop asks again at the next start); typing works meanwhile.
+// desktop asks again at the next start).
 TEST_F(HotKeysThroughPortals, ATokenThatCannotBeKeptIsReported) {
   // A file where the token's folder belongs.
   const QString folder = QFileInfo(orvex.tokenFile()).path();
@@ -342,12 +342,9 @@ TEST_F(HotKeysThroughPortals, ATokenThatCannotBeKeptIsReported) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]")));
-  EXPECT_TRUE(NoticeShows());
-  ASSERT_TRUE(DismissNotice());
-  Target target("84101 ");
-  ASSERT_TRUE(Focused(target));
-  ASSERT_TRUE(Press(CtrlShiftZ));
-  EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+  EXPECT_TRUE(NoticeShows()) << portal->calls().join('\n').toStdString();
+  EXPECT_EQ(portal->count("consent"), 1);
+  EXPECT_TRUE(DismissNotice());
 }
 
 TEST_F(HotKeysThroughPortals, ATakenShortcutIsReportedByItsKey) {

@@ -40,7 +40,13 @@ class PortalKeyboard : public QObject {
   Q_OBJECT
  public:
   // Creates and starts the session; KDE Plasma asks nothing for a keyboard.
+  // Early in the desktop's life its portal may not know the screen yet and
+  // refuses to start: asked again until it starts.
   bool open() {
+    return waitUntil([this] { return tryOpen(); }, 60000);
+  }
+  bool tryOpen() {
+    close();
     static int sessions = 0;
     const QString token = QStringLiteral("orvextest%1").arg(++sessions);
     if (!request("CreateSession", {QVariantMap{{"session_handle_token", token}}}, 0)) return false;
@@ -51,10 +57,12 @@ class PortalKeyboard : public QObject {
            request("Start", {QVariant::fromValue(session_), QString(), QVariantMap()}, 2) &&
            (results_.value("devices").toUInt() & 1u) != 0;
   }
-  ~PortalKeyboard() {
+  ~PortalKeyboard() { close(); }
+  void close() {
     if (!session_.path().isEmpty())
       bus_.call(QDBusMessage::createMethodCall(PortalService, session_.path(), "org.freedesktop.portal.Session",
                                                "Close"));
+    session_ = QDBusObjectPath();
   }
   // Presses the keys in order and lets them go in the reverse order.
   bool chord(std::initializer_list<quint32> keysyms) {

@@ -2,22 +2,31 @@
 // and global shortcuts interfaces on a private session bus, answered without
 // asking anyone, with every call recorded. It acts as the compositor would by
 // forwarding the keys it is given into the X server of $DISPLAY through XTest,
-// so that a real program's field receives them.
+// so that a real program's field receives them. Like KWin it keeps one
+// keyboard state for all keyboards: a modifier let go through the portal is
+// let go whichever keyboard pressed it.
 //
 // Environment:
 //   FAKE_PORTAL_NO_SHORTCUTS=1          no global shortcuts interface at all
 //   FAKE_PORTAL_CONSENT=deny            the user refuses the remote desktop
 //   FAKE_PORTAL_SHORTCUTS_CONSENT=deny  the user refuses the shortcuts
 //   FAKE_PORTAL_TAKEN=id1,id2           these shortcuts get no trigger
+//   FAKE_PORTAL_REJECT_TOKENS=1         a restore token that is not fresh fails
+//                                       SelectDevices (Response 2), as some
+//                                       desktops answer it
 //   FAKE_PORTAL_STATE=FILE              restore tokens kept across restarts
 //   FAKE_PORTAL_LOG=FILE                every call, one line each
 // Prints "ready" once the portal's bus name is owned.
 //
 // The test control interface org.orvex.FakePortal on the portal object:
 //   Activate(s id)  a press and release of every live session's shortcut id
+//   Hold(s id, u ms) the same, with the release ms after the press
 //   Calls() -> as   the log so far
 //   Revoke()        the user takes the keyboard back: remote desktop sessions
 //                   close (with the Closed signal) and every token is spent
+//   RevokeQuietly() the same, with the Closed signals still on their way (never
+//                   sent): the next key finds no session
+//   Stall(u ms)     keys are taken and answered ms late from now on (0: at once)
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -44,6 +53,7 @@
 
 // After Qt: Xlib defines names that Qt uses.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -129,7 +139,13 @@ class XKeyboard {
   void keysym(KeySym sym, bool down) {
     if (!down) {
       auto it = pressed_.find(sym);
-      if (it == pressed_.end()) return;
+      if (it == pressed_.end()) {
+        // One keyboard state for every keyboard, as KWin keeps it: a modifier
+        // let go here is let go whichever keyboard pressed it.
+        if (IsModifierKey(sym)) fake(XKeysymToKeycode(display_, sym), false);
+        XSync(display_, False);
+        return;
+      }
       fake(it->second.code, false);
       if (it->second.shifted) fake(XKeysymToKeycode(display_, XK_Shift_L), false);
       pressed_.erase(it);
@@ -366,8 +382,11 @@ class FakePortal : public QDBusVirtualObject {
         "<property name=\"version\" type=\"u\" access=\"read\"/></interface>"
         "<interface name=\"org.orvex.FakePortal\">"
         "<method name=\"Activate\"><arg type=\"s\" name=\"shortcut_id\" direction=\"in\"/></method>"
+        "<method name=\"Hold\"><arg type=\"s\" name=\"shortcut_id\" direction=\"in\"/>"
+        "<arg type=\"u\" name=\"ms\" direction=\"in\"/></method>"
         "<method name=\"Calls\"><arg type=\"as\" name=\"calls\" direction=\"out\"/></method>"
-        "<method name=\"Revoke\"/></interface>";
+        "<method name=\"Revoke\"/><method name=\"RevokeQuietly\"/>"
+        "<method name=\"Stall\"><arg type=\"u\" name=\"ms\" direction=\"in\"/></method></interface>";
     if (shortcuts_)
       xml +=
           "<interface name=\"org.freedesktop.portal.GlobalShortcuts\">"
@@ -441,6 +460,11 @@ class FakePortal : public QDBusVirtualObject {
       if (options.contains("restore_token")) line += " restore_token=" + token;
       record(line);
       s->restored = !token.isEmpty() && tokens_.redeem(token);
+      if (!token.isEmpty() && !s->restored && qgetenv("FAKE_PORTAL_REJECT_TOKENS") == "1") {
+        record("rejected " + token);
+        respond(m, bus, options, 2, {});
+        return true;
+      }
       respond(m, bus, options, ResponseSuccess, {});
     } else if (member == "Start") {
       const QVariantMap options = toMap(args.value(2));
@@ -472,11 +496,18 @@ class FakePortal : public QDBusVirtualObject {
         bus.send(m.createErrorReply(QDBusError::Failed, "No X display to type into"));
         return true;
       }
-      if (sym)
-        keyboard_.keysym(static_cast<KeySym>(static_cast<uint>(key)), state != 0);
+      auto apply = [this, m, bus, sym, key, state]() mutable {
+        if (sym)
+          keyboard_.keysym(static_cast<KeySym>(static_cast<uint>(key)), state != 0);
+        else
+          keyboard_.keycode(key, state != 0);
+        bus.send(m.createReply());
+      };
+      // Equal delays fire in the order they were set: keys stay in order.
+      if (stallMs_ > 0)
+        QTimer::singleShot(stallMs_, this, apply);
       else
-        keyboard_.keycode(key, state != 0);
-      bus.send(m.createReply());
+        apply();
     } else {
       bus.send(m.createErrorReply(QDBusError::UnknownMethod, "No method " + member));
     }
@@ -539,33 +570,50 @@ class FakePortal : public QDBusVirtualObject {
   bool control(const QDBusMessage& m, QDBusConnection& bus) {
     if (m.member() == "Calls") {
       bus.send(m.createReply(calls_));
-    } else if (m.member() == "Revoke") {
-      record("Revoke");
+    } else if (m.member() == "Revoke" || m.member() == "RevokeQuietly") {
+      record(m.member());
       tokens_.spendAll();
       for (const QString& path : sessions_.keys())
-        if (sessions_[path].remote) closeSession(path, bus);
+        if (sessions_[path].remote) closeSession(path, bus, m.member() == "Revoke");
       bus.send(m.createReply());
-    } else if (m.member() == "Activate") {
+    } else if (m.member() == "Stall") {
+      stallMs_ = m.arguments().value(0).toUInt();
+      record(QStringLiteral("Stall %1").arg(stallMs_));
+      bus.send(m.createReply());
+    } else if (m.member() == "Activate" || m.member() == "Hold") {
+      // Hold: the keys are let go (Deactivated) only ms later.
       const QString id = m.arguments().value(0).toString();
-      int fired = 0;
-      const qulonglong now = static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch());
+      const uint holdMs = m.member() == "Hold" ? m.arguments().value(1).toUInt() : 0;
+      QList<std::pair<QString, QString>> targets;  // sender, session
       for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
         if (it->remote) continue;
         bool has = false;
         for (const Shortcut& b : it->bound) has = has || b.id == id;
-        if (!has) continue;
-        for (const char* name : {"Activated", "Deactivated"}) {
-          QDBusMessage signal = QDBusMessage::createTargetedSignal(it->sender, PortalPath, ShortcutsIface, name);
-          signal << QVariant::fromValue(QDBusObjectPath(it.key())) << id << now << QVariantMap();
-          bus.send(signal);
-        }
-        ++fired;
+        if (has) targets.append({it->sender, it.key()});
       }
-      if (!fired) {
+      if (targets.isEmpty()) {
         bus.send(m.createErrorReply(QDBusError::InvalidArgs, "No live session has bound " + id));
         return true;
       }
-      record("Activate " + id);
+      auto signal = [bus, targets, id](const char* name) mutable {
+        const qulonglong now = static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch());
+        for (const auto& [sender, session] : targets) {
+          QDBusMessage signal = QDBusMessage::createTargetedSignal(sender, PortalPath, ShortcutsIface, name);
+          signal << QVariant::fromValue(QDBusObjectPath(session)) << id << now << QVariantMap();
+          bus.send(signal);
+        }
+      };
+      signal("Activated");
+      if (holdMs == 0) {
+        signal("Deactivated");
+        record("Activate " + id);
+      } else {
+        record("Activated " + id);
+        QTimer::singleShot(holdMs, this, [this, signal, id]() mutable {
+          record("Deactivated " + id);
+          signal("Deactivated");
+        });
+      }
       bus.send(m.createReply());
     } else {
       bus.send(m.createErrorReply(QDBusError::UnknownMethod, "No method " + m.member()));
@@ -652,6 +700,7 @@ class FakePortal : public QDBusVirtualObject {
   QMap<QString, Session> sessions_;
   XKeyboard keyboard_;
   int counter_ = 0;
+  uint stallMs_ = 0;
 };
 
 }  // namespace

@@ -65,8 +65,14 @@ class FakePortal {
   // A press and release of the shortcut, as the desktop reports it to the
   // sessions that bound it; the error message if it could not.
   QString activate(const QString& id) const { return control("Activate", {id}); }
+  // The same, with the keys let go only ms after the press.
+  QString hold(const QString& id, uint ms) const { return control("Hold", {id, QVariant::fromValue(ms)}); }
   // The user takes the keyboard back in the desktop's settings.
   QString revoke() const { return control("Revoke", {}); }
+  // The same, but the program is not told (the Closed signal is still on its way).
+  QString revokeQuietly() const { return control("RevokeQuietly", {}); }
+  // Keys are taken and answered ms late from now on (0: at once again).
+  QString stall(uint ms) const { return control("Stall", {QVariant::fromValue(ms)}); }
 
  private:
   QString control(const QString& method, const QVariantList& args) const {

@@ -21,6 +21,7 @@ namespace {
 
 using desktop::HotKeySection;
 using desktop::Target;
+using desktop::visibleWindows;
 
 constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
 
@@ -208,7 +209,8 @@ TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
     Target target("84101 ");
     ASSERT_TRUE(Focused(target));
     ASSERT_TRUE(Press(CtrlShiftZ));
-    EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+    EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000))
+        << target.field(1).toStdString() << "\n" << portal->calls().join('\n').toStdString();
     EXPECT_EQ(portal->count("consent"), 1) << portal->calls().join('\n').toStdString();
     if (run > 0) {
       const QStringList all = portal->calls().filter("RemoteDesktop.SelectDevices");
@@ -219,19 +221,130 @@ TEST_F(HotKeysThroughPortals, TypingPermissionIsAskedOnceAndKeptAcrossStarts) {
   }
 }
 
+// Whether the desktop's Closed signal reached the program before the next
+// press or not, the press asks for the keyboard again and types.
 TEST_F(HotKeysThroughPortals, KeyboardTakenBackIsAskedForAgainAtTheNextPress) {
+  struct Case {
+    const char* name;
+    QString (FakePortal::*revoke)() const;
+  };
+  const Case cases[] = {{"the program is told", &FakePortal::revoke},
+                        {"the program is not told yet", &FakePortal::revokeQuietly}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortalOrvex program;
+    QTemporaryDir logs;
+    FakePortal service{QDir(logs.path())};
+    ASSERT_TRUE(service.start());
+    program.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
+    ASSERT_TRUE(program.start());
+    Target target("84101 ");
+    ASSERT_TRUE(Focused(target));
+    auto press = [&] { return waitUntil([&] { return service.activate(Slot(CtrlShiftZ)).isEmpty(); }, 20000); };
+    ASSERT_TRUE(press());
+    ASSERT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+    // The typing is over once its last key is let go (T, 0x54).
+    ASSERT_TRUE(waitUntil([&] { return service.count("Keysym 0x54 0") == 1; }, 15000));
+
+    ASSERT_EQ((service.*c.revoke)(), "");
+    ASSERT_TRUE(target.set("84101 "));
+    ASSERT_TRUE(press());
+
+    EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+    EXPECT_EQ(service.count("consent"), 2) << service.calls().join('\n').toStdString();
+    EXPECT_TRUE(visibleWindows("^Orvex 2000 (Error|Notice)$").isEmpty()) << "nothing to report";
+  }
+}
+
+// A desktop that does not take a key keeps neither the program nor its
+// windows waiting: the program answers meanwhile, a second press does not
+// type inside the first, and the typing stops with an error.
+TEST_F(HotKeysThroughPortals, AStalledDesktopNeitherFreezesTheProgramNorTypesTwice) {
   ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]")));
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
+  // The session's keyboard is made (its first keys answered) before the stall.
+  ASSERT_TRUE(waitUntil([&] { return portal->count("Keysym 0xffe1 0") >= 1; }, 20000));
+  ASSERT_EQ(portal->stall(20000), "");
+  // The keys sent since the stall began.
+  auto keysSinceStall = [&] {
+    const QStringList calls = portal->calls();
+    return calls.mid(calls.lastIndexOf("Stall 20000")).filter("Keysym").size();
+  };
   ASSERT_TRUE(Press(CtrlShiftZ));
-  ASSERT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return keysSinceStall() == 1; }, 15000)) << "a key is on its way";
 
-  ASSERT_EQ(portal->revoke(), "");
-  ASSERT_TRUE(target.set("84101 "));
+  QString err;
+  EXPECT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << "the program answers while a key waits: "
+                                                         << err.toStdString();
+  EXPECT_TRUE(waitUntil([] { return !visibleWindows("^Orvex 2000 Error$").isEmpty(); }, 30000))
+      << "typing stops when the desktop does not take a key";
+  // Nothing more was sent: neither by the stopped typing nor by the second press.
+  EXPECT_EQ(keysSinceStall(), 1) << portal->calls().join('\n').toStdString();
+  ASSERT_EQ(portal->stall(0), "");
+}
+
+// The desktop reports a shortcut let go when its last key goes up; its
+// modifiers may still be down then. They must not turn the typed
+// characters into shortcuts (Ctrl+Shift+U types nothing).
+TEST_F(HotKeysThroughPortals, ModifiersOfTheShortcutStillDownDoNotSwallowKeys) {
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]")));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  struct Release {
+    ~Release() { desktop::run("xdotool", {"keyup", "ctrl+shift"}); }
+  } release;
+  ASSERT_TRUE(desktop::run("xdotool", {"keydown", "ctrl+shift"}));
   ASSERT_TRUE(Press(CtrlShiftZ));
+  EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
+}
 
+// A press types once the desktop reports its keys let go, however long
+// they are held (here longer than a desktop that reports no release gets).
+TEST_F(HotKeysThroughPortals, APressTypesOnlyOnceItsKeysAreLetGo) {
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]")));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(waitUntil([&] { return portal->hold(Slot(CtrlShiftZ), 3000).isEmpty(); }, 20000));
+  EXPECT_TRUE(target.fieldIs(1, "84101 UT", 20000)) << target.field(1).toStdString();
+  const QStringList calls = portal->calls();
+  const auto released = calls.indexOf(QStringLiteral("Deactivated slot-25"));
+  const auto typed = calls.indexOf(QStringLiteral("Keysym 0x55 1"));
+  EXPECT_TRUE(released >= 0 && typed > released) << calls.join('\n').toStdString();
+}
+
+// A restore token the desktop refuses is given up: the keyboard is asked for
+// without it, and the new token replaces it.
+TEST_F(HotKeysThroughPortals, ARefusedRestoreTokenIsReplaced) {
+  QDir().mkpath(QFileInfo(orvex.tokenFile()).path());
+  QFile stale(orvex.tokenFile());
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write("tok-old\n") > 0);
+  stale.close();
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"), {{"FAKE_PORTAL_REJECT_TOKENS", "1"}}));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Press(CtrlShiftZ));
   EXPECT_TRUE(target.fieldIs(1, "84101 UT", 15000)) << target.field(1).toStdString();
-  EXPECT_EQ(portal->count("consent"), 2);
+  EXPECT_EQ(portal->count("rejected tok-old"), 1) << portal->calls().join('\n').toStdString();
+  QFile stored(orvex.tokenFile());
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QString token = QString::fromUtf8(stored.readAll()).trimmed();
+  EXPECT_TRUE(token.startsWith("tok-") && token != "tok-old") << token.toStdString();
+}
+
+// Where the desktop's permission cannot be kept, the user is told (the
+// desktop asks again at the next start).
+TEST_F(HotKeysThroughPortals, ATokenThatCannotBeKeptIsReported) {
+  // A file where the token's folder belongs.
+  const QString folder = QFileInfo(orvex.tokenFile()).path();
+  QDir().mkpath(QFileInfo(folder).path());
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]")));
+  EXPECT_TRUE(NoticeShows()) << portal->calls().join('\n').toStdString();
+  EXPECT_EQ(portal->count("consent"), 1);
+  EXPECT_TRUE(DismissNotice());
 }
 
 TEST_F(HotKeysThroughPortals, ATakenShortcutIsReportedByItsKey) {

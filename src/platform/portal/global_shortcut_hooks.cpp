@@ -139,24 +139,40 @@ void GlobalShortcutHooks::setKeys(const std::array<std::uint8_t, HookSlotCount>&
 void GlobalShortcutHooks::bind() {
   const std::vector<PortalShortcut> asked = wanted();
   boundSet_ = asked;
-  // The new session takes the old one's name: closed first, and waited for.
-  ClosePortalSession(bus_, session_, true);
-  session_.clear();
-  if (asked.empty()) return;
+  const QString old = std::exchange(session_, QString());
+  if (asked.empty()) {
+    ClosePortalSession(bus_, old);
+    return;
+  }
   binding_ = true;
   rebindWanted_ = false;
+  // The new session takes the old one's name: made once the old one is
+  // closed (without blocking: the windows stay usable meanwhile).
+  ClosePortalSession(bus_, old, this, [this, asked] { createSession(asked); });
+}
+
+void GlobalShortcutHooks::createSession(const std::vector<PortalShortcut>& asked) {
   QList<PortalShortcut> list(asked.begin(), asked.end());
   // The session's name is the name of its shortcut group in the desktop's
   // settings (KDE Plasma): the same one every time, so that the user's own
   // choice of keys stays ours. Some desktops take the shortcuts here rather
   // than from BindShortcuts.
-  QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("orvex2000")},
+  const QString token = QStringLiteral("orvex2000");
+  QVariantMap options{{QStringLiteral("session_handle_token"), token},
                       {QStringLiteral("shortcuts"), QVariant::fromValue(list)}};
+  // A desktop that binds here may report a press before its answer reaches
+  // us: the session's path follows from our token, so the press is ours.
+  QString sender = bus_.baseService();
+  if (sender.startsWith(u':')) sender.remove(0, 1);
+  session_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(sender.replace(u'.', u'_'), token);
   PortalRequest::call(
       bus_, Interface, QStringLiteral("CreateSession"), {options},
       [this, asked](const PortalAnswer& a) {
         const QString session = SessionHandleOf(a.results);
-        if (a.response != 0 || session.isEmpty()) return bound(asked, a.response, {});
+        if (a.response != 0 || session.isEmpty()) {
+          session_.clear();
+          return bound(asked, a.response, {});
+        }
         session_ = session;
         const QList<PortalShortcut> list(asked.begin(), asked.end());
         PortalRequest::call(bus_, Interface, QStringLiteral("BindShortcuts"),
@@ -200,18 +216,29 @@ void GlobalShortcutHooks::onActivated(const QDBusObjectPath& session, const QStr
   std::uint32_t wParam = static_cast<std::uint32_t>(slot);
   if (capsLockOn && capsLockOn()) wParam |= HotKeyCapsLockBit;
   pending_ = {slot, wParam, focusedWindow ? focusedWindow() : 0, ++presses_};
-  QTimer::singleShot(ReleaseTimeoutMs, this, [this, press = presses_] { deliver(press); });
+  QTimer::singleShot(releasesReported_ ? ReleaseBoundMs : ReleaseTimeoutMs, this, [this, press = presses_] {
+    if (pending_.slot >= 0 && pending_.press == press) releasesReported_ = false;
+    deliver(press);
+  });
 }
 
 void GlobalShortcutHooks::onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
                                         const QVariantMap&) {
-  if (session.path() != session_ || SlotOf(id) != pending_.slot) return;
+  if (session.path() != session_ || SlotOf(id) < 0) return;
+  releasesReported_ = true;
+  if (SlotOf(id) != pending_.slot) return;
   const unsigned press = pending_.press;
   QTimer::singleShot(0, this, [this, press] { deliver(press); });
 }
 
-void GlobalShortcutHooks::deliver(unsigned press) {
+void GlobalShortcutHooks::deliver(unsigned press, int heldMs) {
   if (pending_.slot < 0 || pending_.press != press || press != presses_ || !listener_) return;
+  // Typed keys must not combine with modifiers of the shortcut still held.
+  constexpr int PollMs = 5;
+  if (keysHeld && heldMs < KeysHeldBoundMs && keysHeld()) {
+    QTimer::singleShot(PollMs, this, [this, press, heldMs] { deliver(press, heldMs + PollMs); });
+    return;
+  }
   const Pending p = pending_;
   pending_ = {};
   listener_->hotKeyMessage(p.wParam, p.focused);

@@ -46,6 +46,10 @@ class GlobalShortcutHooks : public QObject, public HookLibrary {
   // What a press reports along with the slot.
   std::function<bool()> capsLockOn;
   std::function<WindowId()> focusedWindow;
+  // Whether keys are still down where this program can see them (the
+  // shortcut's modifiers may come up after the desktop reported its release);
+  // null where it cannot.
+  std::function<bool()> keysHeld;
 
   std::uint16_t initKey(HookListener* window) override;
   void termKey() override;
@@ -59,9 +63,14 @@ class GlobalShortcutHooks : public QObject, public HookLibrary {
   static QString SlotId(int slot);
   static int SlotOf(const QString& id);
 
-  // How long a press waits for its keys to be let go (Deactivated) before it
-  // is delivered anyway.
+  // A press is delivered when the desktop reports its keys let go
+  // (Deactivated), however slow the desktop is, up to ReleaseBoundMs. A
+  // desktop that let that pass without a release may report none: its
+  // presses go after ReleaseTimeoutMs until it reports one. The wait for
+  // other keys still down is bounded by KeysHeldBoundMs.
   static constexpr int ReleaseTimeoutMs = 1500;
+  static constexpr int ReleaseBoundMs = 10000;
+  static constexpr int KeysHeldBoundMs = 1000;
 
  private Q_SLOTS:
   void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
@@ -71,8 +80,9 @@ class GlobalShortcutHooks : public QObject, public HookLibrary {
  private:
   std::vector<PortalShortcut> wanted() const;
   void bind();
+  void createSession(const std::vector<PortalShortcut>& asked);
   void bound(const std::vector<PortalShortcut>& asked, unsigned response, const QVariantMap& results);
-  void deliver(unsigned press);
+  void deliver(unsigned press, int heldMs = 0);
 
   QDBusConnection bus_;
   MessageBoxes& boxes_;
@@ -92,6 +102,7 @@ class GlobalShortcutHooks : public QObject, public HookLibrary {
     unsigned press = 0;
   } pending_;
   unsigned presses_ = 0;  // presses before a discard carry an older number
+  bool releasesReported_ = true;  // the desktop reports releases, as far as we know
 };
 
 }  // namespace orvex::platform

@@ -106,13 +106,23 @@ PortalAnswer PortalRequest::callAndWait(QDBusConnection bus, const QString& inte
   return answer;
 }
 
-void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, bool wait) {
-  if (sessionPath.isEmpty()) return;
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, QObject* context, std::function<void()> then) {
+  if (sessionPath.isEmpty()) {
+    if (then) QTimer::singleShot(0, context, std::move(then));
+    return;
+  }
   const QDBusMessage m = QDBusMessage::createMethodCall(PortalService, sessionPath,
                                                         QStringLiteral("org.freedesktop.portal.Session"),
                                                         QStringLiteral("Close"));
-  if (wait) bus.call(m, QDBus::Block, 5000);
-  else bus.asyncCall(m);
+  if (!then) {
+    bus.asyncCall(m);
+    return;
+  }
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, CloseTimeoutMs), context);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, then = std::move(then)] {
+    watcher->deleteLater();
+    then();
+  });
 }
 
 }  // namespace orvex::platform

@@ -66,8 +66,12 @@ class PortalRequest : public QObject {
   bool finished_ = false;
 };
 
-// Closes a portal session (org.freedesktop.portal.Session.Close); wait:
-// until the desktop has answered (bounded), else no answer is awaited.
-void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, bool wait = false);
+// Closes a portal session (org.freedesktop.portal.Session.Close). then,
+// when given, runs from the event loop once the desktop has answered, or
+// has not within CloseTimeoutMs (at once without a session); it does not run
+// once context is gone.
+void ClosePortalSession(QDBusConnection bus, const QString& sessionPath, QObject* context = nullptr,
+                        std::function<void()> then = {});
+inline constexpr int CloseTimeoutMs = 5000;
 
 }  // namespace orvex::platform

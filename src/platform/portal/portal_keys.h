@@ -17,6 +17,8 @@ struct PortalKeyEvent {
 
 inline constexpr std::uint32_t KeysymCapsLock = 0xffe5;
 inline constexpr std::uint32_t KeysymShiftL = 0xffe1;
+// The modifiers a hot key may hold: Shift, Control and Alt, left and right.
+inline constexpr std::uint32_t HotKeyModifierKeysyms[] = {0xffe1, 0xffe2, 0xffe3, 0xffe4, 0xffe9, 0xffea};
 
 // The events for keys (the KeySender's byte language). The desktop does not
 // undo the user's Caps Lock for keysyms it is sent, so with capsLockOn the

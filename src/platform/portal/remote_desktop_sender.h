@@ -5,6 +5,10 @@
 // lets later sessions go on without asking again. Keys are sent as keysyms
 // (see portal_keys.h), one call each and in order, to whatever program has
 // the keyboard focus.
+//
+// Every wait here is bounded and runs the event loop, so the windows stay
+// responsive while the desktop is slow; a second typing asked for while one
+// runs is refused rather than run inside it.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -48,25 +52,50 @@ class RemoteDesktopSender : public QObject, public KeySender {
   std::function<void()> refused;
   // Told when the portal could not give the keyboard for another reason.
   std::function<void()> unavailable;
+  // Told when the desktop's permission could not be kept for the next start
+  // (the file and the reason).
+  std::function<void(const std::string& why)> tokenNotSaved;
 
   // How long typing waits for the user to answer the desktop's question.
   static constexpr int ConsentTimeoutMs = 120000;
+  // How long one key may take the portal to take; a desktop slower than that
+  // is taken as stuck, and typing stops.
+  static constexpr int KeyTimeoutMs = 10000;
+
+ Q_SIGNALS:
+  void stateChanged();
 
  private Q_SLOTS:
   void onSessionClosed();
 
  private:
+  enum class Sent { Ok, Refused, NoAnswer };
   void selectDevices();
+  void retryWithoutToken();
   void startSession();
+  void ready();
   void fail(bool byUser);
-  bool send(std::uint32_t keysym, bool down);
+  void setState(State state);
+  void forgetSession();
+  bool waitUntilStarted();
+  Sent send(std::uint32_t keysym, bool down);
+  void sendUnanswered(std::uint32_t keysym, bool down);
+  QDBusMessage keyMessage(std::uint32_t keysym, bool down) const;
+  enum class Attempt { Done, SessionGone };
+  Attempt typeOnce(std::string_view keys, WindowId target, TypeOutcome& outcome);
   std::string readToken() const;
-  void writeToken(const std::string& token) const;
+  bool writeToken(const std::string& token, std::string& why) const;
+  void dropToken() const;
 
   QDBusConnection bus_;
   std::string tokenFile_;
   State state_ = State::Idle;
   QString session_;
+  bool typing_ = false;
+  bool tokenSent_ = false;  // the session under way was asked for with the stored token
+  bool tokenRejected_ = false;  // the stored token is not sent again, even if it could not be removed
+  int warmUp_ = 0;          // 1 while the keys making the session's keyboard are not answered
+  unsigned sessions_ = 0;   // sessions made ready so far
 };
 
 }  // namespace orvex::platform

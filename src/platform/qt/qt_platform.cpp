@@ -178,6 +178,11 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
               "there.  Orvex 2000 asks again at the next hot key.",
               "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
     };
+    keys->tokenNotSaved = [b = boxes_.get()](const std::string& why) {
+      b->show("The desktop's permission to type could not be kept for the next start (" + why +
+                  "), so the desktop will ask for it again then.",
+              "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
+    };
     if (!missingWithoutPortal.empty())
       keys->unavailable = [b = boxes_.get(), told = false,
                            text = "Part of the typing aid is missing on this desktop.  Missing: " +
@@ -192,6 +197,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       auto shortcuts = std::make_unique<GlobalShortcutHooks>(bus, *boxes_, hotKeys);
       shortcuts->capsLockOn = capsLock;
       shortcuts->focusedWindow = [f = focus.get()] { return f->focusedWindow(); };
+      if (onX11()) shortcuts->keysHeld = XKeysHeld;
       inner = std::move(shortcuts);
     } else if (onX11()) {
       // Without the portal the X11 keys still reach programs on Xwayland.

@@ -1,6 +1,10 @@
 #include "platform/wayland/wayland_connection.h"
 
+#include <poll.h>
 #include <wayland-client.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -21,7 +25,7 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect() {
   c->display_ = d;
   c->registry_ = wl_display_get_registry(d);
   wl_registry_add_listener(c->registry_, &RegistryListener, c.get());
-  if (wl_display_roundtrip(d) < 0) return nullptr;
+  if (!c->roundtrip()) return nullptr;
   return c;
 }
 
@@ -77,7 +81,50 @@ void WaylandConnection::watch() {
                      [this] { wl_display_flush(display_); });
 }
 
-bool WaylandConnection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }
+namespace {
+
+void SyncDone(void* data, wl_callback* callback, unsigned) {
+  *static_cast<bool*>(data) = true;
+  wl_callback_destroy(callback);
+}
+const wl_callback_listener SyncListener = {&SyncDone};
+
+}  // namespace
+
+bool WaylandConnection::roundtrip(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display_);
+  if (!sync) return false;
+  wl_callback_add_listener(sync, &SyncListener, &done);
+  const int fd = wl_display_get_fd(display_);
+  bool failed = false;
+  while (!done && !failed) {
+    // The reading protocol of libwayland, so that the Qt event loop's reader
+    // of the same connection (watch()) stays in step.
+    while (!done && wl_display_prepare_read(display_) != 0)
+      if (wl_display_dispatch_pending(display_) < 0) failed = true;
+    if (done || failed) break;  // no read was prepared
+    pollfd p{fd, POLLIN, 0};
+    if (wl_display_flush(display_) < 0 && errno == EAGAIN) p.events |= POLLOUT;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (r > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP))) {
+      if (wl_display_read_events(display_) < 0) failed = true;
+    } else {
+      wl_display_cancel_read(display_);
+      if (r == 0) break;  // no answer in time
+      if (r < 0 && errno != EINTR) failed = true;
+      continue;
+    }
+    if (!failed && wl_display_dispatch_pending(display_) < 0) failed = true;
+  }
+  // A late answer must not write to this stack frame: the callback goes (a
+  // destroyed proxy's events are dropped).
+  if (!done) wl_callback_destroy(sync);
+  return done && !failed;
+}
 
 bool WaylandConnection::alive() const { return wl_display_get_error(display_) == 0; }
 

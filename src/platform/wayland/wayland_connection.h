@@ -36,8 +36,11 @@ class WaylandConnection {
 
   // Dispatches the compositor's events from the Qt event loop from now on.
   void watch();
-  // Sends what is queued and waits until the compositor has handled it.
-  bool roundtrip();
+  // Sends what is queued and waits until the compositor has handled it, at
+  // most timeoutMs: false when it did not answer in time or the connection
+  // failed. A compositor that stops answering must not hang the program.
+  bool roundtrip(int timeoutMs = RoundtripTimeoutMs);
+  static constexpr int RoundtripTimeoutMs = 5000;
   // Whether the connection still works.
   bool alive() const;
 

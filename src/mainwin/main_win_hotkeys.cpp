@@ -22,6 +22,9 @@ namespace {
 // How long a window being shown may take to be mapped before the focus is
 // moved to it.
 constexpr int MapTimeoutMs = 1000;
+// How often the focus is looked at while the program reads as inactive but
+// one of its windows still has the focus (a window being moved).
+constexpr int FocusLookMs = 50;
 
 bool Exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
 
@@ -49,8 +52,25 @@ void TMainWinHotKeys::FormCreate() {
 
 void TMainWinHotKeys::ApplicationStateChanged(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
-  if (active_ && !active && !win_.Closed()) Engine.AppDeactivate();
+  const bool lost = active_ && !active;
   active_ = active;
+  if (lost && !watching_) DeactivationSeen();
+}
+
+// A window manager that moves or resizes our window grabs the keyboard for
+// it, which reads as a deactivation while the keyboard focus stays ours: the
+// program turns away only once another window really has the focus, and
+// not at all if it is active again first.
+void TMainWinHotKeys::DeactivationSeen() {
+  watching_ = false;
+  if (active_ || win_.Closed()) return;
+  const platform::WindowId focused = win_.Platform.focus.focusedWindow();
+  if (focused != 0 && QWidget::find(static_cast<WId>(focused))) {
+    watching_ = true;
+    QTimer::singleShot(FocusLookMs, this, &TMainWinHotKeys::DeactivationSeen);
+    return;
+  }
+  Engine.AppDeactivate();
 }
 
 bool TMainWinHotKeys::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,10 @@ class FocusControl {
   // `window` itself (used to give the focus back to a saved window). Returns
   // false when the window no longer exists.
   virtual bool forceForeground(WindowId window, bool giveFocus) = 0;
+  // Whether a window of ours can be shown again without taking the keyboard
+  // focus from the program that has it (a compositor may focus every window
+  // that maps).
+  virtual bool showsWithoutFocus() { return true; }
 };
 
 }  // namespace orvex::platform

@@ -104,6 +104,11 @@ void TMainWinHotKeys::RunZipEntry(std::string& pasteZip) {
     if (dialog.isVisible()) win_.Platform.focus.forceForeground(dialog.winId(), true);
   });
   dialog.exec();
+  // The focus goes back to the calling program only once the window manager
+  // has let the dialog go: its own move of the focus (to the main window,
+  // the dialog's owner) would come after ours.
+  const platform::WindowId closed = dialog.winId();
+  WaitUntil([&] { return win_.Platform.focus.released(closed); }, MapTimeoutMs);
 }
 
 platform::WindowId TMainWinHotKeys::WindowHandle() { return win_.winId(); }
@@ -119,11 +124,17 @@ void TMainWinHotKeys::ShowWindow(bool activate) {
   } else {
     // Back as it was before it stepped aside: a window the user had
     // minimised stays minimised.
+    // The attribute alone does not reach the X11 window once it has been
+    // shown before: the window property asks the window manager (a user
+    // time of 0) not to focus it.
     win_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QWindow* window = win_.windowHandle();
+    if (window) window->setProperty("_q_showWithoutActivating", true);
     if (hiddenMinimised_)
       win_.showMinimized();
     else
       win_.show();
+    if (window) window->setProperty("_q_showWithoutActivating", QVariant());
     win_.setAttribute(Qt::WA_ShowWithoutActivating, false);
   }
   hiddenMinimised_ = false;

@@ -259,7 +259,7 @@ void THotKeyEngine::AppDeactivate() {
     // key or Alt + right click.
     if (TaskIcon1.Active())
       Window.HideWindow();
-    else
+    else if (Window.IsVisible())  // minimising a window not shown would show it
       Window.MinimizeWindow();
   }
   KeepShownOnce = false;

@@ -18,6 +18,13 @@ class FocusControl {
   // focus from the program that has it (a compositor may focus every window
   // that maps).
   virtual bool showsWithoutFocus() { return true; }
+  // Whether the desktop is done with a window of ours that was hidden: a
+  // window manager no longer manages it, and has moved the focus it had
+  // elsewhere. Until then a focus given to another window may be undone.
+  virtual bool released(WindowId window) {
+    (void)window;
+    return true;
+  }
 };
 
 }  // namespace orvex::platform

@@ -440,10 +440,12 @@ struct DeactivateCase {
   bool keepShownOnce;
   bool trayAvailable;
   std::vector<std::string> windowLog;
+  bool visible = true;
 };
 
 std::string CaseName(const DeactivateCase& c) {
-  return ShowMethodName(c.showMethod) + (c.keepShownOnce ? "KeptShownOnce" : "") + (c.trayAvailable ? "" : "NoTray");
+  return ShowMethodName(c.showMethod) + (c.keepShownOnce ? "KeptShownOnce" : "") + (c.trayAvailable ? "" : "NoTray") +
+         (c.visible ? "" : "NotShownYet");
 }
 void PrintTo(const DeactivateCase& c, std::ostream* os) { *os << CaseName(c); }
 
@@ -456,6 +458,7 @@ TEST_P(DeactivateTable, WhatLosingActivationDoes) {
   rp.tray.isAvailable = rp.tray.result = c.trayAvailable;
   if (c.showMethod == ShowInTray) engine.ShowTrayIcon(true);
   engine.KeepShownOnce = c.keepShownOnce;
+  win.visible = c.visible;
 
   engine.AppDeactivate();
 
@@ -469,6 +472,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DeactivateCase{1, true, true, {}},
                       // No tray to come back from: minimised rather than lost.
                       DeactivateCase{1, false, false, {"CloseDialogs", "Minimize"}},
+                      // A window not shown yet (a start-up notice is open) stays
+                      // unshown: minimising would map it, and a compositor would
+                      // give it the focus.
+                      DeactivateCase{1, false, false, {"CloseDialogs"}, false},
                       DeactivateCase{2, false, true, {}}, DeactivateCase{3, true, true, {}},
                       DeactivateCase{3, false, false, {}}),
     [](const auto& info) { return CaseName(info.param); });

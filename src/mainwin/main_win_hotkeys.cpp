@@ -122,11 +122,11 @@ void TMainWinHotKeys::ShowWindow(bool activate) {
     win_.raise();
     win_.activateWindow();
   } else {
-    // Back as it was before it stepped aside: a window the user had
-    // minimised stays minimised.
-    // The attribute alone does not reach the X11 window once it has been
-    // shown before: the window property asks the window manager (a user
-    // time of 0) not to focus it.
+    // Back as it was before it stepped aside (a window the user had
+    // minimised stays minimised), and without the focus. The attribute alone
+    // no longer reaches a window that has been shown before: the window's
+    // property makes the X11 window ask the window manager (a user time of
+    // 0) not to focus it.
     win_.setAttribute(Qt::WA_ShowWithoutActivating, true);
     QWindow* window = win_.windowHandle();
     if (window) window->setProperty("_q_showWithoutActivating", true);

@@ -420,6 +420,33 @@ bool TMainWin::FormCreate() {
   settingsLoaded_ = true;
   if (loadProblem) Box(*loadProblem, "Error");
 
+  // The data comes before any way in for a hot key: a press taken while a
+  // start-up box is open is handled inside that box's event loop.
+  Guarded([this] {
+    data_->Data.LoadInData();
+    // A refreshed data set is taken up by the next search or lookup; then the
+    // state boxes list its abbreviations, and a list shown from the old one
+    // (after a hot key lookup switched) is searched again, so that its lines
+    // never stand for records of another set.
+    data_->Data.OnSetSwitched = [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (closed_) return;
+        const QString typed = SearchFirstCombo->currentText(), chosen = StateCombo->currentText();
+        FillStateBoxes();
+        QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
+        SearchFirstCombo->setEditText(typed);
+        StateCombo->setCurrentIndex(StateCombo->findText(chosen));
+        if (data_->Searches.ListSetSerial() != data_->Data.SetSerial()) StartSearch();
+      });
+    };
+    FillStateBoxes();
+    QSignalBlocker b1(SearchFirstCombo);
+    SearchFirstCombo->setEditText(QString());
+  });
+  if (closed_) return false;
+  // Before a press can show the window, which scales from these.
+  if (const auto err = ::orvex::SaveDims(layoutForm_, design_)) Box(*err, "Error");
+
   keyHookInstalled_ = Platform.hooks.initKey(this) != 0;
   if (!keyHookInstalled_) {
     const BoxAnswer a = Box(
@@ -450,30 +477,6 @@ bool TMainWin::FormCreate() {
     return false;
   }
   HotKeys->FormCreate();
-
-  if (const auto err = ::orvex::SaveDims(layoutForm_, design_)) Box(*err, "Error");
-
-  Guarded([this] {
-    data_->Data.LoadInData();
-    // A refreshed data set is taken up by the next search or lookup; then the
-    // state boxes list its abbreviations, and a list shown from the old one
-    // (after a hot key lookup switched) is searched again, so that its lines
-    // never stand for records of another set.
-    data_->Data.OnSetSwitched = [this] {
-      QTimer::singleShot(0, this, [this] {
-        if (closed_) return;
-        const QString typed = SearchFirstCombo->currentText(), chosen = StateCombo->currentText();
-        FillStateBoxes();
-        QSignalBlocker b1(SearchFirstCombo), b2(StateCombo);
-        SearchFirstCombo->setEditText(typed);
-        StateCombo->setCurrentIndex(StateCombo->findText(chosen));
-        if (data_->Searches.ListSetSerial() != data_->Data.SetSerial()) StartSearch();
-      });
-    };
-    FillStateBoxes();
-    QSignalBlocker b1(SearchFirstCombo);
-    SearchFirstCombo->setEditText(QString());
-  });
   return !closed_;
 }
 

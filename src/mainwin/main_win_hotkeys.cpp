@@ -22,6 +22,9 @@ namespace {
 // How long a window being shown may take to be mapped before the focus is
 // moved to it.
 constexpr int MapTimeoutMs = 1000;
+// How often the focus is looked at while the program reads as inactive but
+// one of its windows still has the focus (a window being moved).
+constexpr int FocusLookMs = 50;
 
 bool Exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
 
@@ -49,8 +52,25 @@ void TMainWinHotKeys::FormCreate() {
 
 void TMainWinHotKeys::ApplicationStateChanged(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
-  if (active_ && !active && !win_.Closed()) Engine.AppDeactivate();
+  const bool lost = active_ && !active;
   active_ = active;
+  if (lost && !watching_) DeactivationSeen();
+}
+
+// A window manager that moves or resizes our window grabs the keyboard for
+// it, which reads as a deactivation while the keyboard focus stays ours: the
+// program turns away only once another window really has the focus, and
+// not at all if it is active again first.
+void TMainWinHotKeys::DeactivationSeen() {
+  watching_ = false;
+  if (active_ || win_.Closed()) return;
+  const platform::WindowId focused = win_.Platform.focus.focusedWindow();
+  if (focused != 0 && QWidget::find(static_cast<WId>(focused))) {
+    watching_ = true;
+    QTimer::singleShot(FocusLookMs, this, &TMainWinHotKeys::DeactivationSeen);
+    return;
+  }
+  Engine.AppDeactivate();
 }
 
 bool TMainWinHotKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -84,6 +104,11 @@ void TMainWinHotKeys::RunZipEntry(std::string& pasteZip) {
     if (dialog.isVisible()) win_.Platform.focus.forceForeground(dialog.winId(), true);
   });
   dialog.exec();
+  // The focus goes back to the calling program only once the window manager
+  // has let the dialog go: its own move of the focus (to the main window,
+  // the dialog's owner) would come after ours.
+  const platform::WindowId closed = dialog.winId();
+  WaitUntil([&] { return win_.Platform.focus.released(closed); }, MapTimeoutMs);
 }
 
 platform::WindowId TMainWinHotKeys::WindowHandle() { return win_.winId(); }
@@ -97,13 +122,19 @@ void TMainWinHotKeys::ShowWindow(bool activate) {
     win_.raise();
     win_.activateWindow();
   } else {
-    // Back as it was before it stepped aside: a window the user had
-    // minimised stays minimised.
+    // Back as it was before it stepped aside (a window the user had
+    // minimised stays minimised), and without the focus. The attribute alone
+    // no longer reaches a window that has been shown before: the window's
+    // property makes the X11 window ask the window manager (a user time of
+    // 0) not to focus it.
     win_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QWindow* window = win_.windowHandle();
+    if (window) window->setProperty("_q_showWithoutActivating", true);
     if (hiddenMinimised_)
       win_.showMinimized();
     else
       win_.show();
+    if (window) window->setProperty("_q_showWithoutActivating", QVariant());
     win_.setAttribute(Qt::WA_ShowWithoutActivating, false);
   }
   hiddenMinimised_ = false;

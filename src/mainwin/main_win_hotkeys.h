@@ -53,10 +53,12 @@ class TMainWinHotKeys : public QObject, public THotKeyWindow, public TPreference
 
  private:
   void ApplicationStateChanged(Qt::ApplicationState state);
+  void DeactivationSeen();
 
   TMainWin& win_;
   bool active_ = false;
   bool hiddenMinimised_ = false;  // minimised when HideWindow hid it
+  bool watching_ = false;         // a deactivation waits for the focus to leave
 };
 
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #include "paste/hotkey_engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "paste/format_language.h"
 #include "paste/hotkey_table.h"
@@ -87,6 +88,10 @@ void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lPara
   struct Idle {
     THotKeyEngine& e;
     ~Idle() {
+      // A main window that stepped aside for the entry dialog comes back only
+      // now, behind the calling program: shown while typing ran, a window
+      // manager could give it the focus and the rest of the text with it.
+      if (std::exchange(e.steppedAside_, false)) e.Window.ShowWindow(false);
       e.TargetText.clear();
       e.TargetText.shrink_to_fit();
       e.P.hooks.discardPresses();
@@ -169,8 +174,13 @@ bool THotKeyEngine::FromClipboard() {
 }
 
 bool THotKeyEngine::FromKeyIn() {
-  const bool normal = Settings.ShowMethod == ShowNormal;
-  if (normal) Window.HideWindow();
+  // The normal window steps aside for the dialog, where it can come back
+  // without taking the focus (a compositor that focuses every window that
+  // maps would take it from the calling program).
+  if (Settings.ShowMethod == ShowNormal && P.focus.showsWithoutFocus()) {
+    Window.HideWindow();
+    steppedAside_ = true;
+  }
   PasteZip.clear();
   // The focus goes back where it was before our dialog took it.
   if (TargetControl == 0) TargetControl = P.focus.focusedWindow();
@@ -184,15 +194,14 @@ bool THotKeyEngine::FromKeyIn() {
   } else {
     result = LookUp();
   }
-  if (normal) Window.ShowWindow(false);
 
-  if (TargetControl != 0) {
-    P.focus.forceForeground(TargetControl, true);
-    // Typing checks the focus before each key: wait until it is back.
-    if (result)
-      Window.WaitUntil([this] { return P.focus.focusedWindow() == TargetControl; },
-                       FocusReturnTimeoutMs);
-  }
+  if (TargetControl != 0) P.focus.forceForeground(TargetControl, true);
+  // Typing checks the focus before each key, and keys sent before the
+  // calling program has the focus back go nowhere: wait until it has it
+  // (where the desktop shows only our own windows, until none of them has
+  // it any more).
+  if (result)
+    Window.WaitUntil([this] { return P.focus.focusedWindow() == TargetControl; }, FocusReturnTimeoutMs);
   return result;
 }
 
@@ -228,6 +237,7 @@ void THotKeyEngine::IntoClipboard() {
 }
 
 void THotKeyEngine::IntoKeyIn() {
+  steppedAside_ = false;  // shown here, in front
   Window.ShowWindow(true);
   P.focus.forceForeground(Window.WindowHandle(), true);
   Window.ShowZipSearch(PasteZip);
@@ -249,7 +259,7 @@ void THotKeyEngine::AppDeactivate() {
     // key or Alt + right click.
     if (TaskIcon1.Active())
       Window.HideWindow();
-    else
+    else if (Window.IsVisible())  // minimising a window not shown would show it
       Window.MinimizeWindow();
   }
   KeepShownOnce = false;
@@ -313,12 +323,15 @@ void THotKeyEngine::ShowTrayIcon(bool show) {
   TaskIcon1.SetActive(show);
   if (show && !TaskIcon1.Active() && !toldNoTray_) {
     toldNoTray_ = true;
-    Notice("No system tray is available on this desktop, so Orvex 2000 will be minimized instead "
-           "of hidden in the tray.");
+    noTrayNoticeOpen_ = true;
+    Notice(NoTrayNotice);
+    noTrayNoticeOpen_ = false;
   }
 }
 
 void THotKeyEngine::TrayIconChanged() {
+  // A tray that appears while the notice says there is none ends the notice.
+  if (TaskIcon1.Active() && noTrayNoticeOpen_) P.boxes.dismiss(NoTrayNotice);
   // The tray went and took the icon: the window must not stay hidden where
   // nothing leads back to it.
   if (!TaskIcon1.Active() && Settings.ShowMethod == ShowInTray && !Window.IsVisible())

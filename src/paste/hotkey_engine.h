@@ -56,6 +56,10 @@ inline constexpr const char* HooksFailedQuestion =
     "Mouse and Keyboard Hooks failed to Load.  Hot Keys will not be available in Orvex 2000. Do you "
     "wish to abort the program?";
 
+inline constexpr const char* NoTrayNotice =
+    "No system tray is available on this desktop, so Orvex 2000 will be minimized instead of hidden in "
+    "the tray.";
+
 // The first run of five digits in text (only its first MaxScannedText
 // characters are looked at); empty when there is none.
 std::string FindFirstZip(std::string_view text);
@@ -188,6 +192,8 @@ class THotKeyEngine {
   platform::TTaskIcon TaskIcon1;
   bool hookTimerDone_ = false;
   bool toldNoTray_ = false;
+  bool noTrayNoticeOpen_ = false;
+  bool steppedAside_ = false;  // the main window hid for the entry dialog
 };
 
 }  // namespace orvex

@@ -14,6 +14,17 @@ class FocusControl {
   // `window` itself (used to give the focus back to a saved window). Returns
   // false when the window no longer exists.
   virtual bool forceForeground(WindowId window, bool giveFocus) = 0;
+  // Whether a window of ours can be shown again without taking the keyboard
+  // focus from the program that has it (a compositor may focus every window
+  // that maps).
+  virtual bool showsWithoutFocus() { return true; }
+  // Whether the desktop is done with a window of ours that was hidden: a
+  // window manager no longer manages it, and has moved the focus it had
+  // elsewhere. Until then a focus given to another window may be undone.
+  virtual bool released(WindowId window) {
+    (void)window;
+    return true;
+  }
 };
 
 }  // namespace orvex::platform

@@ -20,6 +20,9 @@ class MessageBoxes {
   // choosing answers No; an Ok box always answers Ok.
   virtual BoxAnswer show(const std::string& text, const std::string& caption,
                          BoxButtons buttons, BoxOwner owner) = 0;
+  // Closes the open Ok boxes that show exactly `text`, as their OK button
+  // would (a notice that stopped being true).
+  virtual void dismiss(const std::string& text) { (void)text; }
 };
 
 }  // namespace orvex::platform

@@ -56,7 +56,8 @@ class Target {
     return waitFor([&] { return field(n) == text; }, timeoutMs);
   }
   qint64 pid() const { return process_.processId(); }
-  // Empties both fields and waits until the window says so.
+  // Empties both fields, puts the cursor in the first, and waits until the
+  // window says so.
   bool clear() {
     one_ = two_ = QStringLiteral("?");
     process_.write("clear\n");

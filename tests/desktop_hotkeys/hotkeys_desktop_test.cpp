@@ -10,12 +10,7 @@
 
 #include "desktop/desktop_support.h"
 #include "desktop_hotkeys/orvex_fixture.h"
-
-// Last: Xlib's macros clash with Qt's headers.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "desktop_hotkeys/x_input.h"  // last: Xlib's macros clash with Qt's headers
 
 namespace orvex::desktop {
 namespace {
@@ -31,82 +26,7 @@ bool CapsLockOn() {
   return on;
 }
 
-// The user's keyboard: key events through XTest on a connection of the
-// test's own. Each event may wait on the server a number of milliseconds
-// after the one before, so that hold times and gaps between presses are kept
-// however busy this process is.
-class Keyboard {
- public:
-  Keyboard() : d_(XOpenDisplay(nullptr)) {}
-  ~Keyboard() {
-    if (d_) XCloseDisplay(d_);
-  }
-  bool ok() const { return d_ != nullptr; }
-  Keyboard& down(KeySym sym, unsigned long afterMs = 0) { return event(sym, true, afterMs); }
-  Keyboard& up(KeySym sym, unsigned long afterMs = 0) { return event(sym, false, afterMs); }
-  // Ctrl+Shift+Z as a user makes it: the letter held a few milliseconds.
-  Keyboard& hotKey(KeySym letter, unsigned long afterMs = 0) {
-    return down(XK_Control_L, afterMs).down(XK_Shift_L, 2).down(letter, 3).up(letter, 12)
-        .up(XK_Shift_L, 2).up(XK_Control_L, 2);
-  }
-  // Returns once the server has carried out every event sent so far.
-  void sync() { XSync(d_, False); }
-  bool everyKeyUp() {
-    char keys[32] = {};
-    XQueryKeymap(d_, keys);
-    for (char k : keys)
-      if (k) return false;
-    return true;
-  }
-  unsigned long focusedWindow() {
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(d_, &w, &revert);
-    return w;
-  }
-
- private:
-  Keyboard& event(KeySym sym, bool isDown, unsigned long afterMs) {
-    XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), isDown ? True : False, afterMs);
-    return *this;
-  }
-  Display* d_;
-};
-
 bool Key(const char* combination) { return run("xdotool", {"key", "--clearmodifiers", combination}); }
-
-// Claims the tray selection as a desktop panel would, so that the program
-// sees a notification area and lives there; nothing is drawn.
-class FakeTrayHost {
- public:
-  FakeTrayHost() : display_(XOpenDisplay(nullptr)) {
-    if (!display_) return;
-    const Window root = DefaultRootWindow(display_);
-    window_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
-    const Atom selection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
-    XSetSelectionOwner(display_, selection, window_, CurrentTime);
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = root;
-    ev.xclient.message_type = XInternAtom(display_, "MANAGER", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = CurrentTime;
-    ev.xclient.data.l[1] = static_cast<long>(selection);
-    ev.xclient.data.l[2] = static_cast<long>(window_);
-    XSendEvent(display_, root, False, StructureNotifyMask, &ev);
-    XSync(display_, False);
-    owned_ = XGetSelectionOwner(display_, selection) == window_;
-  }
-  ~FakeTrayHost() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool owned() const { return owned_; }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-  bool owned_ = false;
-};
 
 class HotKeysOnDesktop : public ::testing::Test {
  protected:

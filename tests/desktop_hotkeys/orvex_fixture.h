@@ -130,16 +130,24 @@ class OrvexProgram {
   }
 
   // Starts the program and waits for its main window.
-  bool start() {
+  bool start() { return launch() && waitUntil([this] { return mainWindow() != 0; }, 20000); }
+  // Starts the program.
+  bool launch() {
     if (!ok_) return false;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_INI", path("ORVEX.INI"));
-    env.insert("XDG_RUNTIME_DIR", path("run"));
-    process_.setProcessEnvironment(env);
+    process_.setProcessEnvironment(environment());
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(path("orvex"), {});
-    if (!process_.waitForStarted(10000)) return false;
-    return waitUntil([this] { return mainWindow() != 0; }, 20000);
+    return process_.waitForStarted(10000);
+  }
+  // `orvex ARGS` started in the program's environment (a second start, a
+  // trigger command): its exit status, -1 when it did not end normally.
+  int command(const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(path("orvex"), args);
+    if (!p.waitForFinished(20000)) return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
   void stop() {
@@ -150,6 +158,11 @@ class OrvexProgram {
 
   bool running() const { return process_.state() == QProcess::Running; }
 
+  // The main window, mapped or not; 0 before it exists.
+  unsigned long anyMainWindow() const {
+    const auto out = output("xdotool", {"search", "--name", MainWindowTitle});
+    return out && !out->isEmpty() ? out->split('\n', Qt::SkipEmptyParts).first().toULong() : 0;
+  }
   // The mapped main window; 0 while it is hidden.
   unsigned long mainWindow() const {
     const auto ids = visibleWindows(MainWindowTitle);
@@ -157,6 +170,12 @@ class OrvexProgram {
   }
 
  private:
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVEX_INI", path("ORVEX.INI"));
+    env.insert("XDG_RUNTIME_DIR", path("run"));
+    return env;
+  }
   QTemporaryDir dir_;
   QProcess process_;
   bool ok_ = dir_.isValid();

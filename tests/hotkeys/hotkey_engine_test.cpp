@@ -353,7 +353,8 @@ TEST_F(HotKeyEngineTest, SlotBeyondTableIsIgnored) {
 struct KeyInCase {
   std::int32_t showMethod;
   std::optional<std::string> keyedIn;
-  std::vector<std::string> windowLog;
+  std::vector<std::string> windowLog;  // "Type": the keys sent
+  bool showsWithoutFocus = true;       // false: a compositor focuses every window that maps
 };
 
 // The show method's name in case names: 1 tray, 2 always on top, 3 normal window.
@@ -362,7 +363,8 @@ std::string ShowMethodName(std::int32_t showMethod) {
 }
 
 std::string CaseName(const KeyInCase& c) {
-  return ShowMethodName(c.showMethod) + (c.keyedIn ? "KeyedIn" : "Cancelled");
+  return ShowMethodName(c.showMethod) + (c.keyedIn ? "KeyedIn" : "Cancelled") +
+         (c.showsWithoutFocus ? "" : "WhereMappingFocuses");
 }
 void PrintTo(const KeyInCase& c, std::ostream* os) { *os << CaseName(c); }
 
@@ -373,6 +375,8 @@ TEST_P(KeyInTable, WindowsAndFocus) {
   settings.ShowMethod = c.showMethod;
   UseSlot(10, 3, 1, "[ZIP]");
   win.userKeysIn = c.keyedIn;
+  rp.focus.showsWithout = c.showsWithoutFocus;
+  rp.keys.whileTyping = [&] { win.log.push_back("Type"); };
   // The dialog had the focus; the calling field gets it back before typing.
   rp.focus.focused = 0x6000001;
 
@@ -388,11 +392,15 @@ TEST_P(KeyInTable, WindowsAndFocus) {
 INSTANTIATE_TEST_SUITE_P(
     HotKey, KeyInTable,
     ::testing::Values(
-        KeyInCase{3, "84101", {"Hide", "ZipEntry", "SetTheZip 84101", "ShowBehind", "Wait"}},
+        // The normal window comes back only once the typing is over: shown
+        // before, a window manager may give it the focus meanwhile.
+        KeyInCase{3, "84101", {"Hide", "ZipEntry", "SetTheZip 84101", "Wait", "Type", "ShowBehind"}},
         KeyInCase{3, std::nullopt, {"Hide", "ZipEntry", "ShowBehind"}},
-        KeyInCase{1, "84101", {"ZipEntry", "SetTheZip 84101", "Wait"}},
+        // Where every window that maps takes the focus, it does not step aside.
+        KeyInCase{3, "84101", {"ZipEntry", "SetTheZip 84101", "Wait", "Type"}, false},
+        KeyInCase{1, "84101", {"ZipEntry", "SetTheZip 84101", "Wait", "Type"}},
         KeyInCase{1, std::nullopt, {"ZipEntry", "Hide"}},
-        KeyInCase{2, "84101", {"ZipEntry", "SetTheZip 84101", "Wait"}}),
+        KeyInCase{2, "84101", {"ZipEntry", "SetTheZip 84101", "Wait", "Type"}}),
     [](const auto& info) { return CaseName(info.param); });
 
 TEST_F(HotKeyEngineTest, KeyInWithoutReportedFieldReturnsFocusToTheWindowFocusedBefore) {
@@ -432,10 +440,12 @@ struct DeactivateCase {
   bool keepShownOnce;
   bool trayAvailable;
   std::vector<std::string> windowLog;
+  bool visible = true;
 };
 
 std::string CaseName(const DeactivateCase& c) {
-  return ShowMethodName(c.showMethod) + (c.keepShownOnce ? "KeptShownOnce" : "") + (c.trayAvailable ? "" : "NoTray");
+  return ShowMethodName(c.showMethod) + (c.keepShownOnce ? "KeptShownOnce" : "") + (c.trayAvailable ? "" : "NoTray") +
+         (c.visible ? "" : "NotShownYet");
 }
 void PrintTo(const DeactivateCase& c, std::ostream* os) { *os << CaseName(c); }
 
@@ -448,6 +458,7 @@ TEST_P(DeactivateTable, WhatLosingActivationDoes) {
   rp.tray.isAvailable = rp.tray.result = c.trayAvailable;
   if (c.showMethod == ShowInTray) engine.ShowTrayIcon(true);
   engine.KeepShownOnce = c.keepShownOnce;
+  win.visible = c.visible;
 
   engine.AppDeactivate();
 
@@ -461,6 +472,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DeactivateCase{1, true, true, {}},
                       // No tray to come back from: minimised rather than lost.
                       DeactivateCase{1, false, false, {"CloseDialogs", "Minimize"}},
+                      // A window not shown yet (a start-up notice is open) stays
+                      // unshown: minimising would map it, and a compositor would
+                      // give it the focus.
+                      DeactivateCase{1, false, false, {"CloseDialogs"}, false},
                       DeactivateCase{2, false, true, {}}, DeactivateCase{3, true, true, {}},
                       DeactivateCase{3, false, false, {}}),
     [](const auto& info) { return CaseName(info.param); });
@@ -485,6 +500,24 @@ TEST_F(HotKeyEngineTest, WithoutTrayTheUserIsToldOnceAndMinimiseStaysOrdinary) {
   EXPECT_EQ(Captions(), std::vector<std::string>{"Orvex 2000 Notice"});
   EXPECT_FALSE(engine.MinimizeRequested());
   EXPECT_TRUE(win.log.empty());
+}
+
+// A tray that appears while the notice saying there is none is open closes
+// it; one that appears after the notice was closed has nothing to close.
+TEST_F(HotKeyEngineTest, TrayAppearingClosesTheNoTrayNotice) {
+  settings.ShowMethod = ShowInTray;
+  rp.tray.isAvailable = false;
+  rp.boxes.onShow = [&](const auto&) { rp.tray.setAvailable(true); };
+  engine.ShowTrayIcon(true);
+  EXPECT_TRUE(engine.TaskIcon().Active());
+  EXPECT_EQ(rp.boxes.dismissed, std::vector<std::string>{NoTrayNotice});
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].text, NoTrayNotice);
+
+  rp.boxes.onShow = nullptr;
+  rp.tray.setAvailable(false);
+  rp.tray.setAvailable(true);
+  EXPECT_EQ(rp.boxes.dismissed.size(), 1u);
 }
 
 // The panel starts after the program, later ends and starts again: the icon

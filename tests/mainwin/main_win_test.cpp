@@ -112,7 +112,7 @@ TEST_F(MainWinTest, HookFailurePrompt) {
   win->close();
   win.reset();
 
-  // Yes saves the settings and ends without showing the window or loading data.
+  // Yes saves the settings and ends without showing the window.
   WriteIni("[Misc]\r\nWindow Size=800\r\nMain Window Left=77\r\n");
   rp.boxes.shown.clear();
   rp.boxes.answers = {BoxAnswer::Yes};
@@ -120,12 +120,29 @@ TEST_F(MainWinTest, HookFailurePrompt) {
   EXPECT_FALSE(Start());
   EXPECT_FALSE(win->isVisible());
   EXPECT_FALSE(win->Failed());
-  EXPECT_EQ(win->SearchFirstCombo->count(), 0);
   EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"InitKey", "TermKey"}));
   const std::string ini = ReadIni();
   EXPECT_NE(ini.find("Window Size=800"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Main Window Left=77"), std::string::npos) << "the window was never placed: " << ini;
   EXPECT_NE(ini.find("Number of Formats=11"), std::string::npos) << ini;
+}
+
+// A hot key pressed while a start-up box is open (here the notice that
+// there is no tray, which a desktop may leave behind other windows) is
+// handled inside that box's event loop: the data must be there already.
+TEST_F(MainWinTest, HotKeyPressedWhileAStartUpBoxIsOpenFindsTheData) {
+  WriteIni("[Preferences]\r\nShow Method=1\r\n\r\n[Hot Key 25]\r\nName=Z\r\nIn Use=Yes\r\n"
+           "Source=1\r\nDestination=1\r\nFormat=[CITY], [STATE]\r\n");
+  rp.tray.isAvailable = rp.tray.result = false;
+  rp.controlText.setText("Ship to 84101");
+  bool delivered = false;
+  rp.boxes.onShow = [&](const auto& box) {
+    if (box.text == NoTrayNotice && !delivered) delivered = rp.hooks.pressHotKey(25, false, 0x4000001);
+  };
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(rp.keys.typed, "Salt Lake City, UT");
+  EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"Orvex 2000 Notice"}) << rp.boxes.shown.back().text;
 }
 
 TEST_F(MainWinTest, AlwaysOnTopReinstallsTheHooks) {

@@ -91,6 +91,31 @@ TEST(QtMessageBoxes, AnswersAndOwners) {
   EXPECT_TRUE(text.startsWith("\"<b>999"));
 }
 
+// A notice that stopped being true is closed by its text; another text, or
+// a Yes/No box, is left for the user.
+TEST(QtMessageBoxes, DismissClosesTheOkBoxShowingThatText) {
+  QtMessageBoxes boxes;
+  bool stayedForOtherText = false, questionStayed = false;
+  whenBoxOpens([&](QMessageBox* box) {
+    boxes.dismiss("Another notice.");
+    QCoreApplication::processEvents();
+    stayedForOtherText = box->isVisible();
+    boxes.dismiss("No tray here.");
+  });
+  EXPECT_EQ(boxes.show("No tray here.", "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None), BoxAnswer::Ok);
+  EXPECT_TRUE(stayedForOtherText);
+
+  whenBoxOpens([&](QMessageBox* box) {
+    boxes.dismiss("Abort?");
+    QCoreApplication::processEvents();
+    questionStayed = box->isVisible();
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(boxes.show("Abort?", "Warning", BoxButtons::YesNo, BoxOwner::None), BoxAnswer::Yes);
+  EXPECT_TRUE(questionStayed);
+  boxes.dismiss("No tray here.");  // nothing open: nothing happens
+}
+
 TEST(QtMessageBoxes, OkBoxesCarryTheIconOfTheirCaption) {
   QtMessageBoxes boxes;
   const struct {

@@ -24,8 +24,6 @@ cat >"$runtime/sway.config" <<CONF
 bindsym Ctrl+Shift+z exec $orvex_exe --hotkey 25
 bindsym Ctrl+Shift+a exec $orvex_exe --hotkey 0
 bindsym Ctrl+Shift+k exec $orvex_exe --hotkey 10
-# A calling program keeps the focus when the program is called up otherwise.
-focus_on_window_activation focus
 CONF
 chmod 0644 "$runtime/sway.config"
 

@@ -44,6 +44,7 @@ inline bool Keys(const QStringList& modifiers, const QString& key) {
 // compositor's tree.
 class WaylandOrvex : public desktop::SessionOrvex {
  public:
+  using desktop::SessionOrvex::start;
   bool start(const QByteArray& ini) { return SessionOrvex::start(ini, [] { return SwayWindow("Orvex 2000"); }); }
 };
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <random>
 
 #include "desktop/desktop_support.h"
 #include "wayland/wayland_fixture.h"
@@ -16,7 +19,7 @@ namespace {
 
 using desktop::Target;
 
-constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
+constexpr int CtrlShiftA = 0, CtrlShiftK = 10, CtrlShiftZ = 25;
 
 class HotKeysOnWayland : public ::testing::Test {
  protected:
@@ -147,6 +150,93 @@ TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
     EXPECT_EQ(orvex.command(args, &err), 0) << err.toStdString();
     EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000", true); }, 15000));
     EXPECT_TRUE(orvex.running());
+  }
+}
+
+// A box of the program's closed as the user would: focused, then Return.
+bool CloseBox(const QString& title) {
+  return desktop::output("swaymsg", {QStringLiteral("[title=\"^%1$\"] focus").arg(title)}).has_value() &&
+         Keys({}, "Return") && waitUntil([&] { return !SwayWindow(title); }, 15000);
+}
+
+// The five digits of 84101 as a person types them: each held 80-120 ms,
+// 30-70 ms between them.
+bool TypeDigitsHeld(unsigned seed) {
+  std::minstd_rand rng(seed);
+  QStringList args;
+  for (const char* digit : {"8", "4", "1", "0", "1"})
+    args << "-s" << QString::number(30 + rng() % 40) << "-P" << digit << "-s" << QString::number(80 + rng() % 41)
+         << "-p" << digit;
+  return desktop::output("wtype", args).has_value();
+}
+
+// Twenty presses of the Key It In hot key in each show method (tray mode
+// without a tray here): every press types the whole expansion into the
+// calling program, which keeps the keyboard afterwards.
+TEST_F(HotKeysOnWayland, KeyedInZipArrivesWholeInEveryShowMethod) {
+  constexpr int Rounds = 20;
+  for (int method : {3, 2, 1}) {
+    SCOPED_TRACE("Show Method " + std::to_string(method));
+    WaylandOrvex program;
+    const QByteArray ini = QStringLiteral("[Preferences]\nShow Method=%1\n\n").arg(method).toLatin1() +
+                           HotKeySection(CtrlShiftK, 3, 1, "[CITY], [STATE]<TAB>[ZIP]");
+    ASSERT_TRUE(program.start(ini, [] {
+      if (SwayWindow("Orvex 2000 Notice")) CloseBox("Orvex 2000 Notice");
+      return SwayWindow("Orvex 2000");
+    }));
+    Target target;
+    ASSERT_TRUE(Focused(target));
+    int whole = 0;
+    for (int round = 0; round < Rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_TRUE(target.clear());
+      ASSERT_TRUE(target.set("to "));
+      ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex typing target", true); }, 15000));
+      ASSERT_TRUE(Keys({"ctrl", "shift"}, "k"));
+      ASSERT_TRUE(waitUntil([] { return SwayWindow("Zip Entry", true); }, 15000));
+      ASSERT_TRUE(TypeDigitsHeld(static_cast<unsigned>(method * 100 + round)));
+      const bool typed = target.fieldIs(2, "84101", 15000) && target.field(1) == "to Salt Lake City, UT";
+      EXPECT_TRUE(typed) << target.field(1).toStdString() << " | " << target.field(2).toStdString();
+      // The calling program keeps the keyboard: a key pressed now lands there.
+      ASSERT_TRUE(Keys({}, "x"));
+      const bool kept = target.fieldIs(2, "84101x", 15000);
+      EXPECT_TRUE(kept) << target.field(2).toStdString();
+      EXPECT_FALSE(SwayWindow("Orvex 2000 Notice"));
+      if (typed && kept) ++whole;
+      while (SwayWindow("Orvex 2000 Notice") && CloseBox("Orvex 2000 Notice")) {
+      }
+    }
+    std::printf("Show Method %d: %d of %d keyed-in presses typed whole, the focus kept\n", method, whole, Rounds);
+  }
+}
+
+// Tray mode where the compositor has no tray: a press while the start-up
+// notice is open is answered from the data; afterwards the window lives
+// as an ordinary one, and `orvex --show` and a second start call it up.
+TEST_F(HotKeysOnWayland, TrayModeWithoutATray) {
+  std::unique_ptr<Target> target;
+  ASSERT_TRUE(orvex.start("[Preferences]\nShow Method=1\n\n" + HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"),
+                          [&] {
+                            if (!target && SwayWindow("Orvex 2000 Notice")) {
+                              // The user turns to another program and presses the hot key there.
+                              target = std::make_unique<Target>("Ship to 84101 ");
+                              EXPECT_TRUE(Focused(*target));
+                              Keys({"ctrl", "shift"}, "z");
+                              EXPECT_TRUE(target->fieldIs(1, "Ship to 84101 Salt Lake City, UT", 15000))
+                                  << target->field(1).toStdString();
+                              EXPECT_FALSE(SwayWindow("Orvex 2000 Error"));
+                              CloseBox("Orvex 2000 Notice");
+                            }
+                            return SwayWindow("Orvex 2000");
+                          }));
+  ASSERT_TRUE(target);
+  for (const QStringList& args : {QStringList{"--show"}, QStringList{}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    desktop::output("swaymsg", {"[title=\"^Orvex typing target$\"] focus"});
+    ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex typing target", true); }, 15000));
+    QString err;
+    EXPECT_EQ(orvex.command(args, &err), 0) << err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000", true); }, 15000));
   }
 }
 

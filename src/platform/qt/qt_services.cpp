@@ -72,10 +72,17 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   box.show();
   box.raise();
   box.activateWindow();
+  if (buttons == BoxButtons::Ok) open_.emplace_back(&box, text);
   int r = box.exec();
+  std::erase_if(open_, [&box](const auto& o) { return o.first == &box || !o.first; });
   if (before != 0) focus_->forceForeground(before, true);
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
   return r == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+void QtMessageBoxes::dismiss(const std::string& text) {
+  for (const auto& [box, shown] : open_)
+    if (box && shown == text) box->accept();
 }
 
 std::int32_t QtScreen::width() {

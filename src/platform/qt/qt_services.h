@@ -1,6 +1,7 @@
 #pragma once
 // The Qt implementations of the small desktop services: message boxes, the
 // screen size, the web browser, the clipboard, the help viewer and the tray.
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -9,6 +10,9 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clipboard.h"
 #include "platform/focus.h"
@@ -31,9 +35,11 @@ class QtMessageBoxes : public MessageBoxes {
   void setFocusControl(FocusControl* f) { focus_ = f; }
   BoxAnswer show(const std::string& text, const std::string& caption, BoxButtons buttons,
                  BoxOwner owner) override;
+  void dismiss(const std::string& text) override;
 
  private:
   QPointer<QWidget> main_;
+  std::vector<std::pair<QPointer<QDialog>, std::string>> open_;  // Ok boxes, innermost last
   FocusControl* focus_ = nullptr;
 };
 

@@ -29,6 +29,8 @@ class RecordingMessageBoxes : public MessageBoxes {
   std::vector<Box> shown;
   std::deque<BoxAnswer> answers;  // taken in order; when empty: Ok, or No for Yes/No
   std::function<void(const Box&)> onShow;  // runs while the box is "open"
+  void dismiss(const std::string& text) override { dismissed.push_back(text); }
+  std::vector<std::string> dismissed;
 };
 
 class RecordingKeySender : public KeySender {
@@ -66,9 +68,11 @@ class RecordingFocus : public FocusControl {
   };
   WindowId focusedWindow() override { return focused; }
   bool forceForeground(WindowId window, bool giveFocus) override;
+  bool showsWithoutFocus() override { return showsWithout; }
 
   WindowId focused = 0;
   bool result = true;
+  bool showsWithout = true;
   std::vector<Call> calls;
 };
 

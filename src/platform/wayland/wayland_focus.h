@@ -12,6 +12,8 @@ class WaylandFocus : public FocusControl {
   WindowId focusedWindow() override;
   // Only our own windows; false for any other.
   bool forceForeground(WindowId window, bool giveFocus) override;
+  // Compositors focus a window that maps, whatever it asks for.
+  bool showsWithoutFocus() override { return false; }
 };
 
 }  // namespace orvex::platform

@@ -82,6 +82,30 @@ bool X11Focus::forceForeground(WindowId window, bool giveFocus) {
   return !trap.failed();
 }
 
+bool X11Focus::released(WindowId window) {
+  if (!display_ || window == 0) return true;
+  Display* d = display_.get();
+  XErrorTrap trap(d);
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, window, &attrs) || trap.failed()) return true;  // destroyed
+  if (attrs.map_state != IsUnmapped) return false;
+  // The window manager takes its mark off once it has let the window go,
+  // after moving the focus on.
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = 0;
+  if (XGetWindowProperty(d, window, wmState, 0, 1, False, wmState, &type, &format, &n, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 32 && n == 1) state = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return trap.failed() || type == None || state == WithdrawnState;
+}
+
 long X11Focus::processOf(WindowId window) {
   if (!display_ || window == 0) return 0;
   Display* d = display_.get();

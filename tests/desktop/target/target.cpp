@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
       if (line == "clear") {
         one->clear();
         two->clear();
+        one->setFocus();
         say(QStringLiteral("1:"));
         say(QStringLiteral("2:"));
       } else if (line.startsWith("set ")) {

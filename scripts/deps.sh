@@ -16,9 +16,12 @@ PACKAGES=(
 # With --tests (the test command), also the desktops of the portal tests:
 # headless KDE Plasma (kwin; the KDE backend is a Qt 5 program, hence Qt 5's
 # Wayland plugin) and headless GNOME (mutter with Xwayland), each with the
-# portal and its backend. Building and running the program needs none of them.
+# portal and its backend; and the two browsers. Building and running the
+# program needs none of them.
 if [ "${1:-}" = --tests ]; then
   PACKAGES+=(xdg-desktop-portal kwin-wayland xdg-desktop-portal-kde qtwayland5 mutter xwayland xdg-desktop-portal-gnome)
+  # The browsers the typing aid is tested in (tests/browsers).
+  PACKAGES+=(firefox-esr chromium)
 fi
 
 missing=()

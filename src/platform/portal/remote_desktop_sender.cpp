@@ -172,7 +172,8 @@ TypeOutcome RemoteDesktopSender::typeKeys(std::string_view keys, bool capsLockWa
   for (std::size_t i = 0; i < events.size(); ++i) {
     const PortalKeyEvent& e = events[i];
     const bool opening = capsOn && i < 2, closing = capsOn && i + 2 >= events.size();
-    if (!opening && !closing && e.down && down.empty() && ownFocus && ownFocus() != target)
+    if (!opening && !closing && e.down && down.empty() &&
+        ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())))
       return finish(TypeOutcome::FocusMoved);
     if (!send(e.keysym, e.down)) return finish(TypeOutcome::Failed);
     if (e.down) down.insert(e.keysym);

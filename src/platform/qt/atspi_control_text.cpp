@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -38,6 +41,11 @@ bool primaryOwnedBy(WindowId window, X11Focus* focus) {
 
 }  // namespace
 
+// How long a read waits for the calling program to give the focus back to its
+// field. The key grab deactivates some programs' windows (Firefox): the
+// window comes back about 130 ms later and the field 10-120 ms after that.
+constexpr int FocusReturnWaitMs = 400;
+
 struct AtspiControlText::Impl {
   X11Focus* focus = nullptr;
   std::shared_ptr<BusConnection> connection;
@@ -46,15 +54,19 @@ struct AtspiControlText::Impl {
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
+  unsigned focusEvents = 0;  // focus gained by another program's object
+  std::string why;
 
   static void onEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
-    if (event->source && event->detail1 == 1) {
+    bool activated = false;
+    if (event->source && !isWindowEvent(event, activated) && event->detail1 == 1) {
       // Asking the bus daemon for the process id is safe; asking the object
       // itself would not be if it were ours, so ours are skipped here.
       guint pid = processOf(event->source);
       if (pid != 0 && pid != static_cast<guint>(::getpid())) {
         impl->setLast(event->source, pid);
+        ++impl->focusEvents;
       }
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
@@ -73,6 +85,43 @@ struct AtspiControlText::Impl {
     atspi_set_timeout(500, 2000);
     listener = listenToFocus(&Impl::onEvent, this);
     bus = true;
+  }
+  // The owner's application object on the bus; a new reference or null.
+  static AtspiAccessible* applicationOfProcess(guint owner) {
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    GError* err = nullptr;
+    gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;
+    clearError(err);
+    for (gint i = 0; i < apps; ++i) {
+      GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
+      if (err) {
+        clearError(err);
+        continue;
+      }
+      if (app && processOf(app.get()) == owner) return app.release();
+    }
+    return nullptr;
+  }
+  // The object with the focus in the program owning the X focus (owner; 0
+  // when unknown); a new reference or null.
+  AtspiAccessible* focusedObject(guint owner) {
+    if (lastFocused && (owner == 0 || owner == lastFocusedPid)) {
+      if (isFocused(lastFocused)) return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+      // Its window was deactivated (a key grab does that to some programs)
+      // while the X focus stayed in its program: the field that gets the
+      // focus back when the window does.
+      if (owner != 0 && isShowing(lastFocused) && !inActiveWindow(lastFocused))
+        return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+    }
+    // No announcement seen (the program had the focus before we started):
+    // look for the focused object in the target program's tree.
+    if (owner == 0) return nullptr;
+    GRef<AtspiAccessible> app(applicationOfProcess(owner));
+    if (!app) return nullptr;
+    int budget = MaxNodesVisited;
+    AtspiAccessible* focused = findFocused(app.get(), 0, budget);
+    if (focused) setLast(focused, owner);
+    return focused;
   }
 };
 
@@ -96,45 +145,41 @@ bool AtspiControlText::busAvailable() const {
 
 void AtspiControlText::setTimeout(int ms) { atspi_set_timeout(ms, ms * 4); }
 
+std::string AtspiControlText::whyUnreadable() const { return impl_->why; }
+
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (!impl_->bus) impl_->checkConnected();
+  impl_->why.clear();
   const guint self = static_cast<guint>(::getpid());
   const guint owner = impl_->focus && window ? static_cast<guint>(impl_->focus->processOf(window)) : 0;
   if (owner == self) return ownFocusedText();
 
   if (impl_->bus) {
-    // The object that last announced focus, if it is the target program's and
-    // still focused. When it is, and shows no text, there is nothing else to
-    // look for in that program.
-    bool focusKnown = false;
-    if (impl_->lastFocused && (owner == 0 || owner == impl_->lastFocusedPid) &&
-        isFocused(impl_->lastFocused)) {
-      focusKnown = true;
-      if (auto t = textOf(impl_->lastFocused)) return t;
-    }
-    // No announcement seen (the program had the focus before we started):
-    // look for the focused object in the target program's tree.
-    if (!focusKnown && owner != 0) {
-      GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-      GError* err = nullptr;
-      gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;
-      clearError(err);
-      for (gint i = 0; i < apps; ++i) {
-        GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
-        if (err) {
-          clearError(err);
-          continue;
-        }
-        if (!app || processOf(app.get()) != owner) continue;
-        int budget = MaxNodesVisited;
-        GRef<AtspiAccessible> focused(findFocused(app.get(), 0, budget));
-        if (focused) {
-          impl_->setLast(focused.get(), owner);
-          if (auto t = textOf(focused.get())) return t;
-        }
-        break;
+    GRef<AtspiAccessible> focused(impl_->focusedObject(owner));
+    if (focused && !isPassingFocus(focused.get()))
+      if (auto t = textOf(focused.get())) return t;
+    // The program is on the bus but its field does not have the focus (yet):
+    // it may be between getting its window back and giving the field the
+    // focus. Wait for its next focus announcement, within a bound.
+    GRef<AtspiAccessible> app(owner != 0 ? Impl::applicationOfProcess(owner) : nullptr);
+    if (app && (impl_->why = exposureStep(app.get())).empty()) {
+      QDeadlineTimer deadline(FocusReturnWaitMs);
+      QTimer wake;
+      wake.start(10);
+      while (!deadline.hasExpired()) {
+        const unsigned seen = impl_->focusEvents;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (impl_->focusEvents == seen || impl_->lastFocusedPid != owner) continue;
+        GRef<AtspiAccessible> now(impl_->focusedObject(owner));
+        if (!now) continue;
+        focused = std::move(now);
+        if (isPassingFocus(focused.get())) continue;
+        if (auto t = textOf(focused.get())) return t;
       }
     }
+    // Whatever holds the focus in the end, as it is.
+    if (focused)
+      if (auto t = textOf(focused.get())) return t;
   }
 
   if (usePrimarySelection && primaryOwnedBy(window, impl_->focus)) {

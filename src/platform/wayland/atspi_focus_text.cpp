@@ -4,12 +4,23 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <QTimer>
 
 namespace orvex::platform {
+
+namespace {
+// How long a read waits for a field to take the focus in the active window:
+// browsers give it to their window or a panel first and to the field 10-120
+// ms later.
+constexpr int LateFocusWaitMs = 250;
+}  // namespace
 
 struct AtspiFocusText::Impl {
   std::shared_ptr<BusConnection> connection;
@@ -18,11 +29,24 @@ struct AtspiFocusText::Impl {
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* last = nullptr;  // owned reference; another program's
   bool anyEvent = false;            // a focus event has come in
+  unsigned focusEvents = 0;
+  // The top-level window activated last and not deactivated since (owned;
+  // null when none, or when it is one of ours), and the one at the press.
+  AtspiAccessible* active = nullptr;
+  AtspiAccessible* atPress = nullptr;
+  std::string why;
 
   static void OnEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
-    if (event->source && event->detail1 == 1) {
+    bool activated = false;
+    if (event->source && isWindowEvent(event, activated)) {
+      const guint pid = processOf(event->source);
+      const bool ours = pid == static_cast<guint>(::getpid());
+      if (activated) impl->setActive(ours ? nullptr : event->source);
+      else if (event->source == impl->active) impl->setActive(nullptr);
+    } else if (event->source && event->detail1 == 1) {
       impl->anyEvent = true;
+      ++impl->focusEvents;
       // Asking the bus daemon for the process is safe; asking the object
       // itself would not be if it were ours.
       const guint pid = processOf(event->source);
@@ -30,10 +54,13 @@ struct AtspiFocusText::Impl {
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
-  void setLast(AtspiAccessible* acc) {
-    if (last) g_object_unref(last);
-    last = acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr;
+  static void Set(AtspiAccessible*& slot, AtspiAccessible* acc) {
+    if (acc) g_object_ref(acc);
+    if (slot) g_object_unref(slot);
+    slot = acc;
   }
+  void setLast(AtspiAccessible* acc) { Set(last, acc); }
+  void setActive(AtspiAccessible* acc) { Set(active, acc); }
   void checkConnected() {
     const int state = connection->state.load();
     if (state == 0 || bus) return;
@@ -43,8 +70,30 @@ struct AtspiFocusText::Impl {
     listener = listenToFocus(&Impl::OnEvent, this);
     bus = true;
   }
-  // No focus event seen yet (the program had the focus before we started):
-  // the focused object of the application whose window is active.
+  // Whether acc lies in the window that is active now: its top-level window
+  // says so, and no other window has been activated since.
+  bool inTheActiveWindow(AtspiAccessible* acc) {
+    GRef<AtspiAccessible> top(topLevelOf(acc));
+    if (!top || !hasState(top.get(), ATSPI_STATE_ACTIVE)) return false;
+    return !active || top.get() == active;
+  }
+  // The focused object of the active window: the one announced last while
+  // it still has the focus, else the focused object found in the active
+  // window (no focus event seen yet: the program had the focus before we
+  // started). A new reference or null.
+  AtspiAccessible* focused() {
+    if (last && isFocused(last)) {
+      // A program in the background may keep the state on its field: it
+      // counts only in the active window.
+      return inTheActiveWindow(last) ? static_cast<AtspiAccessible*>(g_object_ref(last)) : nullptr;
+    }
+    if (active) {
+      if (!hasState(active, ATSPI_STATE_ACTIVE)) return nullptr;
+      int budget = MaxNodesVisited;
+      return findFocused(active, 1, budget);
+    }
+    return search();
+  }
   AtspiAccessible* search() {
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return nullptr;
@@ -83,6 +132,8 @@ AtspiFocusText::AtspiFocusText() : impl_(std::make_unique<Impl>()) {
 AtspiFocusText::~AtspiFocusText() {
   stopListening(impl_->listener);
   impl_->setLast(nullptr);
+  impl_->setActive(nullptr);
+  Impl::Set(impl_->atPress, nullptr);
 }
 
 bool AtspiFocusText::busAvailable() const {
@@ -90,7 +141,14 @@ bool AtspiFocusText::busAvailable() const {
   return impl_->bus;
 }
 
+std::string AtspiFocusText::whyUnreadable() const { return impl_->why; }
+
+void AtspiFocusText::notePress() { Impl::Set(impl_->atPress, impl_->active); }
+
+bool AtspiFocusText::focusKept() const { return impl_->active == impl_->atPress; }
+
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {
+  impl_->why.clear();
   // One of our windows has the focus: its field, without the bus. The
   // caller's window must say so too: on Xwayland, Qt keeps its focus window
   // when the desktop gives the focus to a Wayland program.
@@ -98,14 +156,33 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   if (own && window == static_cast<WindowId>(own->winId())) return ownFocusedText();
   impl_->checkConnected();
   if (!impl_->bus) return std::nullopt;
-  // The object that took the focus last, while it still has it. When it has
-  // lost it (its program lost the focus to one that announces nothing),
-  // nothing readable has the focus.
-  if (impl_->last && isFocused(impl_->last)) return textOf(impl_->last);
-  GRef<AtspiAccessible> found(impl_->search());
-  if (!found) return std::nullopt;
-  impl_->setLast(found.get());
-  return textOf(found.get());
+  GRef<AtspiAccessible> found(impl_->focused());
+  if (found && !isPassingFocus(found.get()))
+    if (auto t = textOf(found.get())) return t;
+  // The focus may still be on its way to the field: wait for the next focus
+  // announcement, within a bound.
+  QDeadlineTimer deadline(LateFocusWaitMs);
+  QTimer wake;
+  wake.start(10);
+  while (!deadline.hasExpired()) {
+    const unsigned seen = impl_->focusEvents;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (impl_->focusEvents == seen) continue;
+    GRef<AtspiAccessible> now(impl_->focused());
+    if (!now) continue;
+    found = std::move(now);
+    if (isPassingFocus(found.get())) continue;
+    if (auto t = textOf(found.get())) return t;
+  }
+  if (found) {
+    if (found.get() != impl_->last) impl_->setLast(found.get());
+    if (auto t = textOf(found.get())) return t;
+  }
+  if (impl_->active) {
+    GRef<AtspiAccessible> app(applicationOf(impl_->active));
+    impl_->why = exposureStep(app.get());
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvex::platform

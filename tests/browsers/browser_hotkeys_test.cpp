@@ -48,7 +48,7 @@ report();
 </body></html>
 )";
 
-bool OnSway() { return qgetenv("ORVEX_BROWSER_SESSION") == "sway"; }
+bool OnSway() { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
 
 // A key combination as the user presses it ("ctrl+shift+z").
 bool Key(const QString& combination) {
@@ -159,7 +159,7 @@ class BrowserHotKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     QByteArray ini = HotKeySection(CtrlShiftZ, 1, 1, "<TAB>[CITY], [STATE]");
-    ini += HotKeySection(CtrlShiftA, 2, 1, "<TAB>[CITY], [STATE]<TAB>[ZIP]<TAB>[CITY]");
+    ini += HotKeySection(CtrlShiftA, 2, 1, "<TAB>[CITY], [STATE]<TAB>[ZIP]");
     ASSERT_TRUE(orvex.start(ini, [] { return BoxShown("Orvex 2000"); }));
   }
   QString dir() const { return orvex.path(""); }
@@ -184,13 +184,16 @@ void FieldHotKeyRounds(Browser& browser) {
   }
 }
 
-// The clipboard hot key, its <TAB>s going through the form: the ZIP code is
-// copied from the ZIP input in the browser itself.
+// The clipboard hot key, its <TAB>s going through the form. The ZIP code is
+// copied from the ZIP input in the browser and pasted into the next field
+// (which shows that the clipboard holds it); the hot key is pressed there.
 void ClipboardHotKey(Browser& browser) {
   ASSERT_TRUE(browser.reload());
-  ASSERT_TRUE(Key("ctrl+a") && Key("ctrl+c"));
+  ASSERT_TRUE(Key("ctrl+a") && Key("ctrl+c") && Key("Tab") && Key("ctrl+v"));
+  ASSERT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=84101|area=|"); }, 20000))
+      << browser.title().toStdString();
   ASSERT_TRUE(Key("ctrl+shift+a"));
-  EXPECT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=Salt Lake City, UT|area=84101|ce=Salt Lake City|"); }, 20000))
+  EXPECT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=84101|area=Salt Lake City, UT|ce=84101|"); }, 20000))
       << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
 }
 

@@ -9,7 +9,7 @@ mode=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$mode" = sway ]; then
-  exec env ORVEX_BROWSER_SESSION=sway "$here/../wayland/run_wayland.sh" "$@"
+  exec "$here/../wayland/run_wayland.sh" "$@"
 fi
 
 command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v dbus-run-session >/dev/null || {
@@ -28,5 +28,5 @@ chown "$user" "$runtime"
 chmod 0700 "$runtime"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
-  ORVEX_BROWSER_SESSION=x11 QT_QPA_PLATFORM=xcb \
+  QT_QPA_PLATFORM=xcb \
   dbus-run-session -- "$here/in_x11.sh" "$@"

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -20,6 +21,9 @@ namespace {
 // browsers give it to their window or a panel first and to the field 10-120
 // ms later.
 constexpr int LateFocusWaitMs = 250;
+// A window deactivated for less than this may be on its way to another
+// window of the same program (a pop-up) rather than to another program.
+constexpr int DeactivationGraceMs = 150;
 }  // namespace
 
 struct AtspiFocusText::Impl {
@@ -31,9 +35,12 @@ struct AtspiFocusText::Impl {
   bool anyEvent = false;            // a focus event has come in
   unsigned focusEvents = 0;
   // The top-level window activated last and not deactivated since (owned;
-  // null when none, or when it is one of ours), and the one at the press.
+  // null when none, or when it is one of ours), and its program; the program
+  // active at the press, and when its window was deactivated last.
   AtspiAccessible* active = nullptr;
-  AtspiAccessible* atPress = nullptr;
+  guint activePid = 0;
+  guint pressPid = 0;
+  QElapsedTimer sinceDeactivated;
   std::string why;
 
   static void OnEvent(AtspiEvent* event, void* self) {
@@ -42,8 +49,14 @@ struct AtspiFocusText::Impl {
     if (event->source && isWindowEvent(event, activated)) {
       const guint pid = processOf(event->source);
       const bool ours = pid == static_cast<guint>(::getpid());
-      if (activated) impl->setActive(ours ? nullptr : event->source);
-      else if (event->source == impl->active) impl->setActive(nullptr);
+      if (activated) {
+        impl->setActive(ours ? nullptr : event->source);
+        impl->activePid = pid;
+      } else if (event->source == impl->active) {
+        impl->setActive(nullptr);
+        impl->activePid = 0;
+        impl->sinceDeactivated.start();
+      }
     } else if (event->source && event->detail1 == 1) {
       impl->anyEvent = true;
       ++impl->focusEvents;
@@ -71,11 +84,12 @@ struct AtspiFocusText::Impl {
     bus = true;
   }
   // Whether acc lies in the window that is active now: its top-level window
-  // says so, and no other window has been activated since.
+  // says so, and no other program's window has been activated since (a
+  // program may announce the activation from another object of its own).
   bool inTheActiveWindow(AtspiAccessible* acc) {
     GRef<AtspiAccessible> top(topLevelOf(acc));
     if (!top || !hasState(top.get(), ATSPI_STATE_ACTIVE)) return false;
-    return !active || top.get() == active;
+    return !active || top.get() == active || processOf(top.get()) == activePid;
   }
   // The focused object of the active window: the one announced last while
   // it still has the focus, else the focused object found in the active
@@ -87,10 +101,9 @@ struct AtspiFocusText::Impl {
       // counts only in the active window.
       return inTheActiveWindow(last) ? static_cast<AtspiAccessible*>(g_object_ref(last)) : nullptr;
     }
-    if (active) {
-      if (!hasState(active, ATSPI_STATE_ACTIVE)) return nullptr;
+    if (active && hasState(active, ATSPI_STATE_ACTIVE)) {
       int budget = MaxNodesVisited;
-      return findFocused(active, 1, budget);
+      if (AtspiAccessible* f = findFocused(active, 1, budget)) return f;
     }
     return search();
   }
@@ -133,7 +146,6 @@ AtspiFocusText::~AtspiFocusText() {
   stopListening(impl_->listener);
   impl_->setLast(nullptr);
   impl_->setActive(nullptr);
-  Impl::Set(impl_->atPress, nullptr);
 }
 
 bool AtspiFocusText::busAvailable() const {
@@ -143,9 +155,19 @@ bool AtspiFocusText::busAvailable() const {
 
 std::string AtspiFocusText::whyUnreadable() const { return impl_->why; }
 
-void AtspiFocusText::notePress() { Impl::Set(impl_->atPress, impl_->active); }
+void AtspiFocusText::notePress() { impl_->pressPid = impl_->activePid; }
 
-bool AtspiFocusText::focusKept() const { return impl_->active == impl_->atPress; }
+bool AtspiFocusText::focusKept() const {
+  const Impl& i = *impl_;
+  // Which program was active at the press is not known.
+  if (i.pressPid == 0) return true;
+  // Another program's window was activated. Windows of the calling program
+  // (its pop-ups and dialogs) are still the calling program.
+  if (i.activePid != 0) return i.activePid == i.pressPid;
+  // Its window was deactivated and nothing of it came back soon: the focus
+  // went to a program that does not announce itself.
+  return !i.sinceDeactivated.isValid() || i.sinceDeactivated.elapsed() < DeactivationGraceMs;
+}
 
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   impl_->why.clear();
@@ -175,6 +197,23 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
     if (auto t = textOf(found.get())) return t;
   }
   if (found) {
+    // A panel that keeps the focus mark while a field inside it has it too
+    // (the field took the focus before the program was exposed).
+    if (isPassingFocus(found.get())) {
+      GError* err = nullptr;
+      const gint n = atspi_accessible_get_child_count(found.get(), &err);
+      clearError(err);
+      int budget = MaxNodesVisited;
+      for (gint c = 0; c < n && budget > 0; ++c) {
+        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(found.get(), c, &err));
+        clearError(err);
+        if (!child) continue;
+        if (GRef<AtspiAccessible> inner{findFocused(child.get(), 1, budget)}) {
+          found = std::move(inner);
+          break;
+        }
+      }
+    }
     if (found.get() != impl_->last) impl_->setLast(found.get());
     if (auto t = textOf(found.get())) return t;
   }

@@ -24,9 +24,9 @@ class AtspiFocusText : public ControlTextReader {
   std::optional<ControlText> read(WindowId window) override;
   std::string whyUnreadable() const override;
 
-  // Marks a hot key press: focusKept tells afterwards whether the window
-  // active then is still the active one (no other program's window has been
-  // activated, and it has not been deactivated).
+  // Marks a hot key press: focusKept tells afterwards whether the program
+  // active then still is (no other program's window has been activated, and
+  // its own window was not deactivated for good).
   void notePress();
   bool focusKept() const;
 

@@ -78,6 +78,8 @@ std::vector<double> Rounds(Browser& browser, int rounds) {
     }
     ms.push_back(elapsed);
   }
+  watch.kill();
+  watch.waitForFinished(5000);
   return ms;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the browser hot key benchmark in a desktop session of its own.
-# Arguments: x11|sway [rounds]
+# Arguments: x11|sway [rounds [firefox|chromium [typing]]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ORVEX_BUILD:-$top/build}

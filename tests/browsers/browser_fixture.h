@@ -25,14 +25,20 @@ inline const char* const FormPage = R"(<!doctype html>
 <script>
 const $ = id => document.getElementById(id);
 function report() {
-  document.title = 'n=' + sessionStorage.n + '|zip=' + $('zip').value + '|city=' + $('city').value +
-    '|area=' + $('area').value + '|ce=' + $('ce').innerText.trim() + '|';
+  document.title = 'n=' + loaded + '|zip=' + $('zip').value + '|city=' + $('city').value +
+    '|area=' + $('area').value + '|ce=' + $('ce').innerText.trim() + '|t=' + last + '|';
 }
-sessionStorage.n = (Number(sessionStorage.n) || 0) + 1;
+// When the page took in its last character (ms since the epoch): browsers
+// pass title changes on to the desktop late and in batches.
+let last = 0;
+// Tells one load of the page from the next (a count in session storage
+// did not always survive a reload in Chromium).
+const loaded = Math.round(performance.timeOrigin);
 $('zip').value = new URLSearchParams(location.search).get('zip') || '';
 for (const id of ['city', 'area']) $(id).value = '';
 $('ce').textContent = '';
-for (const e of document.querySelectorAll('input,textarea,[contenteditable]')) e.addEventListener('input', report);
+for (const e of document.querySelectorAll('input,textarea,[contenteditable]'))
+  e.addEventListener('input', () => { last = Date.now(); report(); });
 $('zip').focus();
 report();
 </script>
@@ -134,9 +140,11 @@ class Browser {
   QString title() const { return FormTitle(zip_); }
   // Reloads the page (fields as at the start) and waits for it.
   bool reload() {
-    const QString before = title();
-    const int n = before.section('|', 0, 0).mid(2).toInt();
-    return Key("F5") && waitUntil([&] { return title().startsWith(QString("n=%1|").arg(n + 1)); }, 30000);
+    const QString load = title().section('|', 0, 0);
+    return Key("F5") && waitUntil([&] {
+             const QString now = title();
+             return !now.isEmpty() && now.section('|', 0, 0) != load;
+           }, 30000);
   }
 
  private:

@@ -49,10 +49,15 @@ void FieldHotKeyRounds(Browser& browser) {
 // copied from the ZIP input in the browser and pasted into the next field
 // (which shows that the clipboard holds it); the hot key is pressed there.
 void ClipboardHotKey(Browser& browser) {
-  ASSERT_TRUE(browser.reload());
-  ASSERT_TRUE(Key("ctrl+a") && Key("ctrl+c") && Key("Tab") && Key("ctrl+v"));
-  ASSERT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=84101|area=|"); }, 20000))
-      << browser.title().toStdString();
+  // A loaded browser on sway sometimes takes the paste before the Tab: the
+  // user's part is tried again on a fresh page (the hot key is pressed once).
+  const auto pasted = [&] { return browser.title().contains("|zip=84101|city=84101|area=|"); };
+  for (int attempt = 0; attempt < 3 && !pasted(); ++attempt) {
+    ASSERT_TRUE(browser.reload());
+    ASSERT_TRUE(Key("ctrl+a") && Key("ctrl+c") && Key("Tab") && Key("ctrl+v"));
+    waitUntil(pasted, 10000);
+  }
+  ASSERT_TRUE(pasted()) << browser.title().toStdString();
   ASSERT_TRUE(Key("ctrl+shift+a"));
   EXPECT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=84101|area=Salt Lake City, UT|ce=84101|"); }, 20000))
       << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");

@@ -54,13 +54,20 @@ struct AtspiControlText::Impl {
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
+  // A window of lastFocused's program was deactivated after lastFocused took
+  // the focus, and nothing of that program took it since: when the program
+  // gets the keyboard back, the focus goes back to lastFocused.
+  bool lastWindowLeft = false;
   unsigned focusEvents = 0;  // focus gained by another program's object
   std::string why;
 
   static void onEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
     bool activated = false;
-    if (event->source && !isWindowEvent(event, activated) && event->detail1 == 1) {
+    if (event->source && isWindowEvent(event, activated)) {
+      if (!activated && impl->lastFocused && processOf(event->source) == impl->lastFocusedPid)
+        impl->lastWindowLeft = true;
+    } else if (event->source && event->detail1 == 1) {
       // Asking the bus daemon for the process id is safe; asking the object
       // itself would not be if it were ours, so ours are skipped here.
       guint pid = processOf(event->source);
@@ -75,6 +82,7 @@ struct AtspiControlText::Impl {
     if (lastFocused) g_object_unref(lastFocused);
     lastFocused = acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr;
     lastFocusedPid = pid;
+    lastWindowLeft = false;
   }
   // Once connected: bounded calls from now on, and follow the focus.
   void checkConnected() {
@@ -106,6 +114,11 @@ struct AtspiControlText::Impl {
   // when unknown); a new reference or null.
   AtspiAccessible* focusedObject(guint owner) {
     if (lastFocused && (owner == 0 || owner == lastFocusedPid)) {
+      // The key grab deactivates some programs' windows (Firefox) at the
+      // press and the field gets the focus back 100-250 ms after the keys are
+      // let go; the program has the X focus, so that field is the one.
+      if (owner != 0 && lastWindowLeft && isShowing(lastFocused))
+        return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
       if (isFocused(lastFocused)) return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
       // Its window was deactivated (a key grab does that to some programs)
       // while the X focus stayed in its program: the field that gets the
@@ -155,6 +168,8 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (owner == self) return ownFocusedText();
 
   if (impl_->bus) {
+    // Announcements already here (a window deactivated by the key grab) count.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     GRef<AtspiAccessible> focused(impl_->focusedObject(owner));
     if (focused && !isPassingFocus(focused.get()))
       if (auto t = textOf(focused.get())) return t;

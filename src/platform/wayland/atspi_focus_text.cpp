@@ -107,6 +107,13 @@ struct AtspiFocusText::Impl {
     }
     return search();
   }
+  // The field's text; its program is from now on the one typing must find
+  // active (its window's activation may be announced only after the press).
+  std::optional<ControlText> fieldText(AtspiAccessible* field) {
+    auto t = textOf(field);
+    if (t) pressPid = processOf(field);
+    return t;
+  }
   AtspiAccessible* search() {
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return nullptr;
@@ -180,7 +187,7 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   if (!impl_->bus) return std::nullopt;
   GRef<AtspiAccessible> found(impl_->focused());
   if (found && !isPassingFocus(found.get()))
-    if (auto t = textOf(found.get())) return t;
+    if (auto t = impl_->fieldText(found.get())) return t;
   // The focus may still be on its way to the field: wait for the next focus
   // announcement, within a bound.
   QDeadlineTimer deadline(LateFocusWaitMs);
@@ -194,7 +201,7 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
     if (!now) continue;
     found = std::move(now);
     if (isPassingFocus(found.get())) continue;
-    if (auto t = textOf(found.get())) return t;
+    if (auto t = impl_->fieldText(found.get())) return t;
   }
   if (found) {
     // A panel that keeps the focus mark while a field inside it has it too
@@ -215,7 +222,7 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
       }
     }
     if (found.get() != impl_->last) impl_->setLast(found.get());
-    if (auto t = textOf(found.get())) return t;
+    if (auto t = impl_->fieldText(found.get())) return t;
   }
   if (impl_->active) {
     GRef<AtspiAccessible> app(applicationOf(impl_->active));

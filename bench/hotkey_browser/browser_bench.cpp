@@ -157,6 +157,9 @@ int main(int argc, char** argv) {
   for (Kind kind : {Kind::Firefox, Kind::ChromiumAccessible}) {
     if (!only.isEmpty() && only != (kind == Kind::Firefox ? "firefox" : "chromium")) continue;
     const char* name = kind == Kind::Firefox ? "Firefox ESR" : "Chromium --force-renderer-accessibility";
+    // The previous browser's window must be gone: its title would be taken
+    // for this one's.
+    waitUntil([] { return FormTitle("84101").isEmpty(); }, 30000);
     Browser browser(kind, orvex.path(""), "84101");
     std::string why;
     if (!browser.ready(why)) {

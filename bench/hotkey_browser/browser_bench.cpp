@@ -129,7 +129,8 @@ std::vector<double> Rounds(Browser& browser, int rounds) {
     if (!waitUntil([&] { return (m = last.match(QString::fromUtf8(seen += watch.readAll()))).hasMatch(); }, 20000))
       m = last.match(browser.title());
     if (!m.hasMatch()) {
-      std::fprintf(stderr, "round %d: not typed (%s)\n", r, qPrintable(browser.title()));
+      std::fprintf(stderr, "round %d: not typed (%s); windows: %s\n", r, qPrintable(browser.title()),
+                   qPrintable(Titles().join(" | ")));
       continue;
     }
     ms.push_back(m.captured(1).toDouble() - down);

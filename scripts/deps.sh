@@ -16,12 +16,13 @@ PACKAGES=(
 # With --tests (the test command), also the desktops of the portal tests:
 # headless KDE Plasma (kwin; the KDE backend is a Qt 5 program, hence Qt 5's
 # Wayland plugin) and headless GNOME (mutter with Xwayland), each with the
-# portal and its backend. Building and running the program needs none of them.
-# LibreOffice (Calc, Writer, and its GTK 3 front end, the one on the
-# accessibility bus) for the tests of the typing aid in office documents.
+# portal and its backend; the two browsers; LibreOffice (Calc, Writer, and its
+# GTK 3 front end, the one on the accessibility bus). Building and running the
+# program needs none of them.
 if [ "${1:-}" = --tests ]; then
   PACKAGES+=(xdg-desktop-portal kwin-wayland xdg-desktop-portal-kde qtwayland5 mutter xwayland xdg-desktop-portal-gnome)
-  PACKAGES+=(libreoffice-calc libreoffice-writer libreoffice-gtk3)
+  # The browsers and office programs the typing aid is tested in (tests/browsers, tests/office).
+  PACKAGES+=(firefox-esr chromium libreoffice-calc libreoffice-writer libreoffice-gtk3)
 fi
 
 missing=()

@@ -146,7 +146,8 @@ bool THotKeyEngine::FromProgram() {
   auto read = P.controlText.read(TargetControl);
   if (!read) {
     TargetTextLength = -1;
-    Error("Could not obtain a zipcode from the calling program's field.");
+    const std::string why = P.controlText.whyUnreadable();
+    Error("Could not obtain a zipcode from the calling program's field." + (why.empty() ? "" : "  " + why));
     return false;
   }
   TargetText = std::move(read->text);

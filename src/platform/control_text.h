@@ -21,6 +21,10 @@ class ControlTextReader {
   // `window` (the window focused when the hot key was pressed). nullopt when
   // no text can be obtained at all; an empty control gives an empty text.
   virtual std::optional<ControlText> read(WindowId window) = 0;
+  // After a read that gave nullopt: what the user can do so that the calling
+  // program shows its field (a sentence naming the program and the step),
+  // or empty.
+  virtual std::string whyUnreadable() const { return {}; }
 };
 
 }  // namespace orvex::platform

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -91,6 +92,24 @@ TEST_F(HotKeysOnWayland, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   ASSERT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << err.toStdString();
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
   EXPECT_EQ(target.field(1), "84101 XSalt Lake City, UT");
+}
+
+// A Wayland program cannot see which keys the user still holds, so it cannot
+// wait for them. It need not: the compositor gives the calling program the
+// modifiers of the keyboard that types, ours, not those the user holds down
+// on another (here another virtual keyboard holds Ctrl+Shift throughout).
+TEST_F(HotKeysOnWayland, ModifiersStillHeldDoNotMixIntoTheTypedText) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  QProcess held;
+  held.start("wtype", {"-M", "ctrl", "-M", "shift", "-P", "z", "-p", "z", "-s", "3000", "-m", "shift", "-m", "ctrl"});
+  ASSERT_TRUE(held.waitForStarted(5000));
+  // Typed while the modifiers are down: the whole text, in its fields.
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_EQ(held.state(), QProcess::Running) << "the keys were let go before the text was typed";
+  EXPECT_EQ(target.field(1), "84101 Salt Lake City, UT");
+  ASSERT_TRUE(held.waitForFinished(10000));
 }
 
 TEST_F(HotKeysOnWayland, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {

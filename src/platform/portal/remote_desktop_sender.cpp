@@ -314,7 +314,8 @@ RemoteDesktopSender::Attempt RemoteDesktopSender::typeOnce(std::string_view keys
   for (std::size_t i = 0; i < events.size(); ++i) {
     const PortalKeyEvent& e = events[i];
     const bool opening = capsOn && i < 2, closing = capsOn && i + 2 >= events.size();
-    if (!opening && !closing && e.down && down.empty() && ownFocus && ownFocus() != target)
+    if (!opening && !closing && e.down && down.empty() &&
+        ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())))
       return finish(TypeOutcome::FocusMoved);
     const Sent sent = send(e.keysym, e.down);
     if (sent == Sent::Refused && !anyTaken) return Attempt::SessionGone;

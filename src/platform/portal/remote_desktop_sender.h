@@ -44,6 +44,10 @@ class RemoteDesktopSender : public QObject, public KeySender {
   std::function<void()> afterKey;
   // The window with the keyboard focus, as far as this program can tell.
   std::function<WindowId()> ownFocus;
+  // Whether the program that had the keyboard at the press still has it, as
+  // far as the desktop tells (another program's window activated, or its
+  // own deactivated, says no); unset: not known.
+  std::function<bool()> focusKept;
   // Whether the desktop can type every one of these keysyms (null: any). A
   // desktop that drops keysyms its layout lacks would leave a text with
   // holes; such a text is not typed at all.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/control_text.h"
 
@@ -47,9 +48,34 @@ AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget);
 // have to come from the thread that is waiting for them).
 std::optional<ControlText> ownFocusedText();
 
+// The top-level window (frame, dialog, ...) that holds acc: the ancestor whose
+// parent is the application. A new reference, or null.
+AtspiAccessible* topLevelOf(AtspiAccessible* acc);
+// Whether acc holds the focus only on its way to a field (a browser's
+// window, document or panel while the page gives the focus on), or has no
+// text at all.
+bool isPassingFocus(AtspiAccessible* acc);
+// Whether acc's top-level window is the active one of the desktop.
+bool inActiveWindow(AtspiAccessible* acc);
+
 // Follows the focus: onEvent receives every object that gains or loses it
-// (event->detail1 tells which), and owns the event. Null on failure.
+// (event->detail1 tells which) and every top-level window that is activated
+// or deactivated (isWindowEvent), and owns the event. Null on failure.
 AtspiEventListener* listenToFocus(AtspiEventListenerCB onEvent, void* data);
+bool isWindowEvent(const AtspiEvent* event, bool& activated);
+
+// Why a calling program exposes no field where the user can do something
+// about it (a browser that shows its pages only on request): a sentence
+// naming the program and the step, or empty. app: the program's application
+// object on the bus.
+std::string exposureStep(AtspiAccessible* app);
+// The application object that holds acc; a new reference, or null.
+AtspiAccessible* applicationOf(AtspiAccessible* acc);
+
+// Turns on the accessibility bus's switch (org.a11y.Status IsEnabled), which
+// programs read to decide whether to expose their windows, the way a screen
+// reader does when it starts. It is only ever turned on, never off.
+void turnOnAccessibility();
 // Stops and frees what listenToFocus returned; null is allowed.
 void stopListening(AtspiEventListener* listener);
 
@@ -60,9 +86,8 @@ struct BusConnection {
   std::atomic<int> state{0};  // 0 connecting, 1 connected, 2 failed
 };
 
-// The process's one connection, its connecting started on the first call.
-// atspi_init only connects to the bus; it never turns the desktop's
-// accessibility setting on.
+// The process's one connection, its connecting started on the first call,
+// which also turns the accessibility switch on (turnOnAccessibility).
 std::shared_ptr<BusConnection> sharedBusConnection();
 
 }  // namespace orvex::platform

@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -39,6 +42,11 @@ bool primaryOwnedBy(WindowId window, X11Focus* focus) {
 
 }  // namespace
 
+// How long a read waits for the calling program to give the focus back to its
+// field. The key grab deactivates some programs' windows (Firefox): the
+// window comes back about 130 ms later and the field 10-120 ms after that.
+constexpr int FocusReturnWaitMs = 400;
+
 struct AtspiControlText::Impl {
   X11Focus* focus = nullptr;
   std::shared_ptr<BusConnection> connection;
@@ -48,15 +56,26 @@ struct AtspiControlText::Impl {
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
   ActiveCells cells;  // what a focused table or pane stands for
+  // A window of lastFocused's program was deactivated after lastFocused took
+  // the focus, and nothing of that program took it since: when the program
+  // gets the keyboard back, the focus goes back to lastFocused.
+  bool lastWindowLeft = false;
+  unsigned focusEvents = 0;  // focus gained by another program's object
+  std::string why;
 
   static void onEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
-    if (event->source && event->detail1 == 1) {
+    bool activated = false;
+    if (event->source && isWindowEvent(event, activated)) {
+      if (!activated && impl->lastFocused && processOf(event->source) == impl->lastFocusedPid)
+        impl->lastWindowLeft = true;
+    } else if (event->source && event->detail1 == 1) {
       // Asking the bus daemon for the process id is safe; asking the object
       // itself would not be if it were ours, so ours are skipped here.
       guint pid = processOf(event->source);
       if (pid != 0 && pid != static_cast<guint>(::getpid())) {
         impl->setLast(event->source, pid);
+        ++impl->focusEvents;
       }
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
@@ -65,6 +84,7 @@ struct AtspiControlText::Impl {
     if (lastFocused) g_object_unref(lastFocused);
     lastFocused = acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr;
     lastFocusedPid = pid;
+    lastWindowLeft = false;
   }
   // Once connected: bounded calls from now on, and follow the focus.
   void checkConnected() {
@@ -76,6 +96,59 @@ struct AtspiControlText::Impl {
     listener = listenToFocus(&Impl::onEvent, this);
     cells.listen();
     bus = true;
+  }
+  // The field a focused object stands for: its own text, or for an object
+  // without text the one ActiveCells finds (a sheet's active cell, the field
+  // inside a focused pane). An object that passes the focus on but has text
+  // of its own (a web document) is not the field.
+  std::optional<ControlText> fieldText(AtspiAccessible* acc) {
+    if (isPassingFocus(acc)) {
+      GRef<AtspiText> text(atspi_accessible_get_text_iface(acc));
+      if (text) return std::nullopt;
+    }
+    return cells.textOf(acc);
+  }
+  // The owner's application object on the bus; a new reference or null.
+  static AtspiAccessible* applicationOfProcess(guint owner) {
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    GError* err = nullptr;
+    gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;
+    clearError(err);
+    for (gint i = 0; i < apps; ++i) {
+      GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
+      if (err) {
+        clearError(err);
+        continue;
+      }
+      if (app && processOf(app.get()) == owner) return app.release();
+    }
+    return nullptr;
+  }
+  // The object with the focus in the program owning the X focus (owner; 0
+  // when unknown); a new reference or null.
+  AtspiAccessible* focusedObject(guint owner) {
+    if (lastFocused && (owner == 0 || owner == lastFocusedPid)) {
+      // The key grab deactivates some programs' windows (Firefox) at the
+      // press and the field gets the focus back 100-250 ms after the keys are
+      // let go; the program has the X focus, so that field is the one.
+      if (owner != 0 && lastWindowLeft && isShowing(lastFocused))
+        return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+      if (isFocused(lastFocused)) return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+      // Its window was deactivated (a key grab does that to some programs)
+      // while the X focus stayed in its program: the field that gets the
+      // focus back when the window does.
+      if (owner != 0 && isShowing(lastFocused) && !inActiveWindow(lastFocused))
+        return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+    }
+    // No announcement seen (the program had the focus before we started):
+    // look for the focused object in the target program's tree.
+    if (owner == 0) return nullptr;
+    GRef<AtspiAccessible> app(applicationOfProcess(owner));
+    if (!app) return nullptr;
+    int budget = MaxNodesVisited;
+    AtspiAccessible* focused = findFocused(app.get(), 0, budget);
+    if (focused) setLast(focused, owner);
+    return focused;
   }
 };
 
@@ -99,45 +172,42 @@ bool AtspiControlText::busAvailable() const {
 
 void AtspiControlText::setTimeout(int ms) { atspi_set_timeout(ms, ms * 4); }
 
+std::string AtspiControlText::whyUnreadable() const { return impl_->why; }
+
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (!impl_->bus) impl_->checkConnected();
+  impl_->why.clear();
   const guint self = static_cast<guint>(::getpid());
   const guint owner = impl_->focus && window ? static_cast<guint>(impl_->focus->processOf(window)) : 0;
   if (owner == self) return ownFocusedText();
 
   if (impl_->bus) {
-    // The object that last announced focus, if it is the target program's and
-    // still focused. When it is, and shows no text, there is nothing else to
-    // look for in that program.
-    bool focusKnown = false;
-    if (impl_->lastFocused && (owner == 0 || owner == impl_->lastFocusedPid) &&
-        isFocused(impl_->lastFocused)) {
-      focusKnown = true;
-      if (auto t = impl_->cells.textOf(impl_->lastFocused)) return t;
-    }
-    // No announcement seen (the program had the focus before we started):
-    // look for the focused object in the target program's tree.
-    if (!focusKnown && owner != 0) {
-      GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-      GError* err = nullptr;
-      gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;
-      clearError(err);
-      for (gint i = 0; i < apps; ++i) {
-        GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
-        if (err) {
-          clearError(err);
-          continue;
-        }
-        if (!app || processOf(app.get()) != owner) continue;
-        int budget = MaxNodesVisited;
-        GRef<AtspiAccessible> focused(findFocused(app.get(), 0, budget));
-        if (focused) {
-          impl_->setLast(focused.get(), owner);
-          if (auto t = impl_->cells.textOf(focused.get())) return t;
-        }
-        break;
+    // Announcements already here (a window deactivated by the key grab) count.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    GRef<AtspiAccessible> focused(impl_->focusedObject(owner));
+    if (focused)
+      if (auto t = impl_->fieldText(focused.get())) return t;
+    // The program is on the bus but its field does not have the focus (yet):
+    // it may be between getting its window back and giving the field the
+    // focus. Wait for its next focus announcement, within a bound.
+    GRef<AtspiAccessible> app(owner != 0 ? Impl::applicationOfProcess(owner) : nullptr);
+    if (app && (impl_->why = exposureStep(app.get())).empty()) {
+      QDeadlineTimer deadline(FocusReturnWaitMs);
+      QTimer wake;
+      wake.start(10);
+      while (!deadline.hasExpired()) {
+        const unsigned seen = impl_->focusEvents;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (impl_->focusEvents == seen || impl_->lastFocusedPid != owner) continue;
+        GRef<AtspiAccessible> now(impl_->focusedObject(owner));
+        if (!now) continue;
+        focused = std::move(now);
+        if (auto t = impl_->fieldText(focused.get())) return t;
       }
     }
+    // Whatever holds the focus in the end, as it is.
+    if (focused)
+      if (auto t = impl_->cells.textOf(focused.get())) return t;
   }
 
   if (usePrimarySelection && primaryOwnedBy(window, impl_->focus)) {

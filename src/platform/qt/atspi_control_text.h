@@ -6,6 +6,7 @@
 // Every call is bounded by a timeout, and our own process is never asked over
 // the bus (its answers would have to come from the thread that is waiting).
 #include <memory>
+#include <string>
 
 #include "platform/control_text.h"
 
@@ -20,6 +21,7 @@ class AtspiControlText : public ControlTextReader {
   ~AtspiControlText() override;
 
   std::optional<ControlText> read(WindowId window) override;
+  std::string whyUnreadable() const override;
 
   // Whether the accessibility bus is connected (which happens in the
   // background, soon after construction).

@@ -129,6 +129,9 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   std::unique_ptr<HookLibrary> inner;
   bool hotKeysOnlyByBus = false;
   std::function<bool()> keysHeld;
+  // Wayland: marks the window that is active at a press, for the typing's
+  // focus check.
+  std::function<void()> notePress;
   std::string missingWithoutPortal;
   if (choice_.session == DesktopSession::Limited &&
       PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"))) {
@@ -166,6 +169,9 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
         bus, XdgBaseDir("XDG_STATE_HOME", ".local/state") + "/orvex/remote-desktop-token");
     keys->afterKey = [] { QCoreApplication::processEvents(); };
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
+    auto reader = std::make_unique<AtspiFocusText>();
+    keys->focusKept = [r = reader.get()] { return r->focusKept(); };
+    notePress = [r = reader.get()] { r->notePress(); };
     keys->capsLock = capsLock;
     // GNOME and KDE Plasma map each keysym onto a key of the layout and drop
     // what has none; Xwayland's keymap is the desktop's.
@@ -196,7 +202,10 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     if (GlobalShortcutHooks::Offered(bus)) {
       auto shortcuts = std::make_unique<GlobalShortcutHooks>(bus, *boxes_, hotKeys);
       shortcuts->capsLockOn = capsLock;
-      shortcuts->focusedWindow = [f = focus.get()] { return f->focusedWindow(); };
+      shortcuts->focusedWindow = [f = focus.get(), notePress] {
+        notePress();
+        return f->focusedWindow();
+      };
       if (onX11()) shortcuts->keysHeld = XKeysHeld;
       inner = std::move(shortcuts);
     } else if (onX11()) {
@@ -206,7 +215,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       inner = std::move(hooks);
     }
     hotKeysOnlyByBus = true;
-    controlText_ = std::make_unique<AtspiFocusText>();
+    controlText_ = std::move(reader);
     if (choice_.wayland && choice_.wayland->dataControl()) {
       choice_.wayland->watch();
       clipboard_ = std::make_unique<DataControlClipboard>(*choice_.wayland);
@@ -222,9 +231,12 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->afterKey = [] { QCoreApplication::processEvents(); };
     auto focus = std::make_unique<WaylandFocus>();
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
+    auto reader = std::make_unique<AtspiFocusText>();
+    keys->focusKept = [r = reader.get()] { return r->focusKept(); };
+    notePress = [r = reader.get()] { r->notePress(); };
     keys_ = std::move(keys);
     focus_ = std::move(focus);
-    controlText_ = std::make_unique<AtspiFocusText>();
+    controlText_ = std::move(reader);
     if (conn.dataControl())
       clipboard_ = std::make_unique<DataControlClipboard>(conn);
     else
@@ -258,7 +270,10 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   }
   auto bus = std::make_unique<BusTriggerHooks>(std::move(inner), hotKeysOnlyByBus);
   bus->capsLockOn = [k = keys_.get()] { return k->capsLockOn(); };
-  bus->focusedWindow = [f = focus_.get()] { return f->focusedWindow(); };
+  bus->focusedWindow = [f = focus_.get(), notePress] {
+    if (notePress) notePress();
+    return f->focusedWindow();
+  };
   bus->keysHeld = keysHeld;
   hooks_ = std::move(bus);
   help_ = std::make_unique<QtHelp>(*boxes_);

@@ -5,12 +5,27 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <QTimer>
 
 namespace orvex::platform {
+
+namespace {
+// How long a read waits for a field to take the focus in the active window:
+// browsers give it to their window or a panel first and to the field 10-120
+// ms later.
+constexpr int LateFocusWaitMs = 250;
+// A window deactivated for less than this may be on its way to another
+// window of the same program (a pop-up) rather than to another program.
+constexpr int DeactivationGraceMs = 150;
+}  // namespace
 
 struct AtspiFocusText::Impl {
   std::shared_ptr<BusConnection> connection;
@@ -20,11 +35,33 @@ struct AtspiFocusText::Impl {
   AtspiAccessible* last = nullptr;  // owned reference; another program's
   bool anyEvent = false;            // a focus event has come in
   ActiveCells cells;                // what a focused table or pane stands for
+  unsigned focusEvents = 0;
+  // The top-level window activated last and not deactivated since (owned;
+  // null when none, or when it is one of ours), and its program; the program
+  // active at the press, and when its window was deactivated last.
+  AtspiAccessible* active = nullptr;
+  guint activePid = 0;
+  guint pressPid = 0;
+  QElapsedTimer sinceDeactivated;
+  std::string why;
 
   static void OnEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
-    if (event->source && event->detail1 == 1) {
+    bool activated = false;
+    if (event->source && isWindowEvent(event, activated)) {
+      const guint pid = processOf(event->source);
+      const bool ours = pid == static_cast<guint>(::getpid());
+      if (activated) {
+        impl->setActive(ours ? nullptr : event->source);
+        impl->activePid = pid;
+      } else if (event->source == impl->active) {
+        impl->setActive(nullptr);
+        impl->activePid = 0;
+        impl->sinceDeactivated.start();
+      }
+    } else if (event->source && event->detail1 == 1) {
       impl->anyEvent = true;
+      ++impl->focusEvents;
       // Asking the bus daemon for the process is safe; asking the object
       // itself would not be if it were ours.
       const guint pid = processOf(event->source);
@@ -32,10 +69,13 @@ struct AtspiFocusText::Impl {
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
-  void setLast(AtspiAccessible* acc) {
-    if (last) g_object_unref(last);
-    last = acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr;
+  static void Set(AtspiAccessible*& slot, AtspiAccessible* acc) {
+    if (acc) g_object_ref(acc);
+    if (slot) g_object_unref(slot);
+    slot = acc;
   }
+  void setLast(AtspiAccessible* acc) { Set(last, acc); }
+  void setActive(AtspiAccessible* acc) { Set(active, acc); }
   void checkConnected() {
     const int state = connection->state.load();
     if (state == 0 || bus) return;
@@ -46,8 +86,44 @@ struct AtspiFocusText::Impl {
     cells.listen();
     bus = true;
   }
-  // No focus event seen yet (the program had the focus before we started):
-  // the focused object of the application whose window is active.
+  // Whether acc lies in the window that is active now: its top-level window
+  // says so, and no other program's window has been activated since (a
+  // program may announce the activation from another object of its own).
+  bool inTheActiveWindow(AtspiAccessible* acc) {
+    GRef<AtspiAccessible> top(topLevelOf(acc));
+    if (!top || !hasState(top.get(), ATSPI_STATE_ACTIVE)) return false;
+    return !active || top.get() == active || processOf(top.get()) == activePid;
+  }
+  // The focused object of the active window: the one announced last while
+  // it still has the focus, else the focused object found in the active
+  // window (no focus event seen yet: the program had the focus before we
+  // started). A new reference or null.
+  AtspiAccessible* focused() {
+    if (last && isFocused(last)) {
+      // A program in the background may keep the state on its field: it
+      // counts only in the active window.
+      return inTheActiveWindow(last) ? static_cast<AtspiAccessible*>(g_object_ref(last)) : nullptr;
+    }
+    if (active && hasState(active, ATSPI_STATE_ACTIVE)) {
+      int budget = MaxNodesVisited;
+      if (AtspiAccessible* f = findFocused(active, 1, budget)) return f;
+    }
+    return search();
+  }
+  // The field's text; its program is from now on the one typing must find
+  // active (its window's activation may be announced only after the press).
+  // An object that passes the focus on but has text of its own (a web
+  // document) is not the field unless nothing else is (asIs); one without
+  // text stands for what ActiveCells finds (a sheet's active cell).
+  std::optional<ControlText> fieldText(AtspiAccessible* field, bool asIs = false) {
+    if (!asIs && isPassingFocus(field)) {
+      GRef<AtspiText> text(atspi_accessible_get_text_iface(field));
+      if (text) return std::nullopt;
+    }
+    auto t = cells.textOf(field);
+    if (t) pressPid = processOf(field);
+    return t;
+  }
   AtspiAccessible* search() {
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return nullptr;
@@ -86,6 +162,7 @@ AtspiFocusText::AtspiFocusText() : impl_(std::make_unique<Impl>()) {
 AtspiFocusText::~AtspiFocusText() {
   stopListening(impl_->listener);
   impl_->setLast(nullptr);
+  impl_->setActive(nullptr);
 }
 
 bool AtspiFocusText::busAvailable() const {
@@ -93,7 +170,24 @@ bool AtspiFocusText::busAvailable() const {
   return impl_->bus;
 }
 
+std::string AtspiFocusText::whyUnreadable() const { return impl_->why; }
+
+void AtspiFocusText::notePress() { impl_->pressPid = impl_->activePid; }
+
+bool AtspiFocusText::focusKept() const {
+  const Impl& i = *impl_;
+  // Which program was active at the press is not known.
+  if (i.pressPid == 0) return true;
+  // Another program's window was activated. Windows of the calling program
+  // (its pop-ups and dialogs) are still the calling program.
+  if (i.activePid != 0) return i.activePid == i.pressPid;
+  // Its window was deactivated and nothing of it came back soon: the focus
+  // went to a program that does not announce itself.
+  return !i.sinceDeactivated.isValid() || i.sinceDeactivated.elapsed() < DeactivationGraceMs;
+}
+
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {
+  impl_->why.clear();
   // One of our windows has the focus: its field, without the bus. The
   // caller's window must say so too: on Xwayland, Qt keeps its focus window
   // when the desktop gives the focus to a Wayland program.
@@ -101,14 +195,49 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   if (own && window == static_cast<WindowId>(own->winId())) return ownFocusedText();
   impl_->checkConnected();
   if (!impl_->bus) return std::nullopt;
-  // The object that took the focus last, while it still has it. When it has
-  // lost it (its program lost the focus to one that announces nothing),
-  // nothing readable has the focus.
-  if (impl_->last && isFocused(impl_->last)) return impl_->cells.textOf(impl_->last);
-  GRef<AtspiAccessible> found(impl_->search());
-  if (!found) return std::nullopt;
-  impl_->setLast(found.get());
-  return impl_->cells.textOf(found.get());
+  GRef<AtspiAccessible> found(impl_->focused());
+  if (found)
+    if (auto t = impl_->fieldText(found.get())) return t;
+  // The focus may still be on its way to the field: wait for the next focus
+  // announcement, within a bound.
+  QDeadlineTimer deadline(LateFocusWaitMs);
+  QTimer wake;
+  wake.start(10);
+  while (!deadline.hasExpired()) {
+    const unsigned seen = impl_->focusEvents;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (impl_->focusEvents == seen) continue;
+    GRef<AtspiAccessible> now(impl_->focused());
+    if (!now) continue;
+    found = std::move(now);
+    if (auto t = impl_->fieldText(found.get())) return t;
+  }
+  if (found) {
+    // A panel that keeps the focus mark while a field inside it has it too
+    // (the field took the focus before the program was exposed).
+    if (isPassingFocus(found.get())) {
+      GError* err = nullptr;
+      const gint n = atspi_accessible_get_child_count(found.get(), &err);
+      clearError(err);
+      int budget = MaxNodesVisited;
+      for (gint c = 0; c < n && budget > 0; ++c) {
+        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(found.get(), c, &err));
+        clearError(err);
+        if (!child) continue;
+        if (GRef<AtspiAccessible> inner{findFocused(child.get(), 1, budget)}) {
+          found = std::move(inner);
+          break;
+        }
+      }
+    }
+    if (found.get() != impl_->last) impl_->setLast(found.get());
+    if (auto t = impl_->fieldText(found.get(), true)) return t;
+  }
+  if (impl_->active) {
+    GRef<AtspiAccessible> app(applicationOf(impl_->active));
+    impl_->why = exposureStep(app.get());
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvex::platform

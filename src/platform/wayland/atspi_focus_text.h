@@ -5,6 +5,7 @@
 // the one read. Our own process is never asked over the bus; when one of our
 // windows has the focus, its field is read directly.
 #include <memory>
+#include <string>
 
 #include "platform/control_text.h"
 
@@ -17,7 +18,17 @@ class AtspiFocusText : public ControlTextReader {
 
   // The focus events say where the focus is; window (the focused window as
   // the session's focus control saw it) tells whether it is one of ours.
+  // A field counts only in the window that is active, as the programs'
+  // window activations tell; a field that takes the focus shortly after its
+  // window is waited for.
   std::optional<ControlText> read(WindowId window) override;
+  std::string whyUnreadable() const override;
+
+  // Marks a hot key press: focusKept tells afterwards whether the program
+  // active then still is (no other program's window has been activated, and
+  // its own window was not deactivated for good).
+  void notePress();
+  bool focusKept() const;
 
   // Whether the accessibility bus is connected and focus events come in.
   bool busAvailable() const;

@@ -190,7 +190,7 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     tap(code, false);
   };
   for (std::size_t i = 0; i < keys.size();) {
-    if (ownFocus && ownFocus() != target) return TypeOutcome::FocusMoved;
+    if ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())) return TypeOutcome::FocusMoved;
     const SequenceKey k = NextSequenceKey(keys, i);
     if (k.marker) {
       switch (k.byte) {

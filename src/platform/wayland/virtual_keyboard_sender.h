@@ -40,6 +40,10 @@ class VirtualKeyboardSender : public KeySender {
   std::function<void()> afterKey;
   // Our window that has the keyboard focus now; 0 when none of ours has it.
   std::function<WindowId()> ownFocus;
+  // Whether the program that had the keyboard at the press still has it, as
+  // far as the desktop tells (another program's window activated, or its
+  // own deactivated, says no); unset: not known.
+  std::function<bool()> focusKept;
 
  private:
   bool upload(const std::string& keymap);

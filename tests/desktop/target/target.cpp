@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (accessible) qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  // Qt follows the accessibility switch, which the program turns on: only a
+  // program that cannot reach the session bus, where the accessibility bus
+  // is found, stays off it.
+  else qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Orvex typing target"));

@@ -1,0 +1,173 @@
+// The field hot key in the real browsers, from the key going down (held 80
+// ms, as a person holds it) to the last of 24 characters in the field: the
+// ZIP input's "84101" read, "<TAB>Salt Lake City, UT 84101" typed into the
+// next field. The page notes the time its field took in each character and
+// reports it in its window title, watched from the X server's or the
+// compositor's stream of changes (the browsers pass titles on late and in
+// batches, so the title's own arrival would add their delay). On X11 the
+// key goes down from here (XTest), on sway by wtype once it has started.
+// Prints the median and p95 per browser.
+// Usage (run.sh): browser_bench [rounds [firefox|chromium [typing]]]
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "browsers/browser_fixture.h"
+
+// After Qt: Xlib defines names Qt uses.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace orvex;
+using namespace orvex::browsers;
+
+namespace {
+
+const char* const Typed = "|city=Salt Lake City, UT 84101|";
+
+constexpr int HoldMs = 80;
+
+// Milliseconds since the epoch, the page's clock.
+double Now() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The browser's own share, for comparison (X11): the 24 characters typed
+// straight into the field by XTest, without the hot key.
+bool TypingOnly = false;
+
+// Ctrl+Shift+Z held 80 ms; the time the Z went down, or a negative value.
+double PressHeld() {
+  if (OnSway()) {
+    QProcess keys;
+    keys.start("wtype", {"-M", "ctrl", "-M", "shift", "-P", "z", "-s", QString::number(HoldMs), "-p", "z", "-m",
+                         "shift", "-m", "ctrl"});
+    if (!keys.waitForStarted(5000)) return -1;
+    const double down = Now();
+    return keys.waitForFinished(5000) ? down : -1;
+  }
+  static Display* d = XOpenDisplay(nullptr);
+  if (!d) return -1;
+  if (TypingOnly) {
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    const double down = Now();
+    for (const char c : std::string("\tSalt Lake City, UT 84101")) {
+      const KeySym sym = c == '\t'  ? XK_Tab
+                         : c == ',' ? XK_comma
+                         : c == ' ' ? XK_space
+                                    : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(c)));
+      const bool up = std::isupper(static_cast<unsigned char>(c));
+      if (up) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+      XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+      XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+      if (up) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    }
+    XSync(d, False);
+    return down;
+  }
+  const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), shift = XKeysymToKeycode(d, XK_Shift_L),
+                z = XKeysymToKeycode(d, XK_z);
+  XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(d, shift, True, CurrentTime);
+  XSync(d, False);
+  XTestFakeKeyEvent(d, z, True, CurrentTime);
+  XSync(d, False);
+  const double down = Now();
+  QThread::msleep(HoldMs);
+  for (KeyCode k : {z, shift, ctrl}) XTestFakeKeyEvent(d, k, False, CurrentTime);
+  XSync(d, False);
+  return down;
+}
+
+// A stream of the window titles' changes.
+bool WatchTitles(QProcess& watch, const QString& zip) {
+  if (OnSway()) {
+    watch.start("swaymsg", {"-t", "subscribe", "-m", "[\"window\"]"});
+    return watch.waitForStarted(5000);
+  }
+  const auto ids = desktop::output("xdotool", {"search", "--onlyvisible", "--name", "\\|zip=" + zip + "\\|"});
+  if (!ids) return false;
+  watch.start("xprop", {"-spy", "-id", ids->split('\n', Qt::SkipEmptyParts).value(0), "_NET_WM_NAME"});
+  return watch.waitForStarted(5000);
+}
+
+void Report(const char* name, std::vector<double> ms, int rounds) {
+  if (ms.empty()) {
+    std::printf("%-34s no round completed\n", name);
+    return;
+  }
+  std::printf("%s: typed in %zu of %d presses\n", name, ms.size(), rounds);
+  std::sort(ms.begin(), ms.end());
+  const double median = ms[ms.size() / 2];
+  const double p95 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(ms.size() * 0.95))];
+  std::printf("%-34s rounds %3zu  median %6.1f ms  p95 %6.1f ms\n", name, ms.size(), median, p95);
+}
+
+std::vector<double> Rounds(Browser& browser, int rounds) {
+  std::vector<double> ms;
+  QProcess watch;
+  watch.setProcessChannelMode(QProcess::MergedChannels);
+  if (!WatchTitles(watch, "84101")) return ms;
+  for (int r = 0; r < rounds; ++r) {
+    if (r > 0 && !browser.reload()) {
+      std::fprintf(stderr, "round %d: the page did not reload (%s)\n", r, qPrintable(browser.title()));
+      break;
+    }
+    watch.readAll();
+    QByteArray seen;
+    const double down = PressHeld();
+    if (down < 0) break;
+    static const QRegularExpression last(QRegularExpression::escape(Typed) + "[^|]*\\|ce=[^|]*\\|t=(\\d+)\\|");
+    QRegularExpressionMatch m;
+    // The stream may miss a change: the title as it is now settles it.
+    if (!waitUntil([&] { return (m = last.match(QString::fromUtf8(seen += watch.readAll()))).hasMatch(); }, 20000))
+      m = last.match(browser.title());
+    if (!m.hasMatch()) {
+      std::fprintf(stderr, "round %d: not typed (%s); windows: %s\n", r, qPrintable(browser.title()),
+                   qPrintable(Titles().join(" | ")));
+      continue;
+    }
+    ms.push_back(m.captured(1).toDouble() - down);
+  }
+  watch.kill();
+  watch.waitForFinished(5000);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  desktop::SessionOrvex orvex;
+  if (!orvex.start(desktop::HotKeySection(25, 1, 1, "<TAB>[CITY], [STATE] [ZIP]"), [] { return BoxShown("Orvex 2000"); })) {
+    std::fprintf(stderr, "the program did not start\n");
+    return 1;
+  }
+  std::printf("%s, key held 80 ms, from the key going down to the page taking in the last of 24 characters\n",
+              OnSway() ? "sway" : "X11 (openbox)");
+  // A third argument picks one browser: firefox or chromium.
+  const QString only = argc > 2 ? QString(argv[2]) : QString();
+  TypingOnly = argc > 3 && QString(argv[3]) == "typing" && !OnSway();
+  for (Kind kind : {Kind::Firefox, Kind::ChromiumAccessible}) {
+    if (!only.isEmpty() && only != (kind == Kind::Firefox ? "firefox" : "chromium")) continue;
+    const char* name = kind == Kind::Firefox ? "Firefox ESR" : "Chromium --force-renderer-accessibility";
+    // The previous browser's window must be gone: its title would be taken
+    // for this one's.
+    waitUntil([] { return FormTitle("84101").isEmpty(); }, 30000);
+    Browser browser(kind, orvex.path(""), "84101");
+    std::string why;
+    if (!browser.ready(why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    Report(name, Rounds(browser, rounds), rounds);
+  }
+  return 0;
+}

@@ -1,0 +1,106 @@
+// The typing aid in the two browsers people use (Debian's firefox-esr and
+// chromium), on their default profiles, on X11 (Xvfb with openbox, the
+// program's own key grab) and on sway (the compositor's key binding runs
+// `orvex --hotkey N`), as run_browsers.sh sets them up.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "browsers/browser_fixture.h"
+
+namespace orvex::browsers {
+namespace {
+
+using desktop::HotKeySection;
+using desktop::waitUntil;
+
+constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
+
+class BrowserHotKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QByteArray ini = HotKeySection(CtrlShiftZ, 1, 1, "<TAB>[CITY], [STATE]");
+    ini += HotKeySection(CtrlShiftA, 2, 1, "<TAB>[CITY], [STATE]<TAB>[ZIP]");
+    ASSERT_TRUE(orvex.start(ini, [] { return BoxShown("Orvex 2000"); }));
+  }
+  QString dir() const { return orvex.path(""); }
+
+  desktop::SessionOrvex orvex;
+};
+
+constexpr int Rounds = 3;
+const char* const Filled = "|zip=84101|city=Salt Lake City, UT|area=|ce=|";
+
+// The field hot key reads "84101" from the ZIP input and types the format.
+void FieldHotKeyRounds(Browser& browser) {
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      ASSERT_TRUE(browser.reload()) << browser.title().toStdString();
+    }
+    ASSERT_TRUE(Key("ctrl+shift+z"));
+    EXPECT_TRUE(waitUntil([&] { return browser.title().contains(Filled); }, 20000))
+        << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The clipboard hot key, its <TAB>s going through the form. The ZIP code is
+// copied from the ZIP input in the browser and pasted into the next field
+// (which shows that the clipboard holds it); the hot key is pressed there.
+void ClipboardHotKey(Browser& browser) {
+  // A loaded browser on sway sometimes takes the paste before the Tab: the
+  // user's part is tried again on a fresh page (the hot key is pressed once).
+  const auto pasted = [&] { return browser.title().contains("|zip=84101|city=84101|area=|"); };
+  for (int attempt = 0; attempt < 3 && !pasted(); ++attempt) {
+    ASSERT_TRUE(browser.reload());
+    ASSERT_TRUE(Key("ctrl+a") && Key("ctrl+c") && Key("Tab") && Key("ctrl+v"));
+    waitUntil(pasted, 10000);
+  }
+  ASSERT_TRUE(pasted()) << browser.title().toStdString();
+  ASSERT_TRUE(Key("ctrl+shift+a"));
+  EXPECT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=84101|area=Salt Lake City, UT|ce=84101|"); }, 20000))
+      << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+}
+
+TEST_F(BrowserHotKeys, Firefox) {
+  Browser firefox(Kind::Firefox, dir(), "84101");
+  std::string why;
+  ASSERT_TRUE(firefox.ready(why)) << why;
+  FieldHotKeyRounds(firefox);
+  ClipboardHotKey(firefox);
+}
+
+TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
+  Browser chromium(Kind::ChromiumAccessible, dir(), "84101");
+  std::string why;
+  ASSERT_TRUE(chromium.ready(why)) << why;
+  FieldHotKeyRounds(chromium);
+  ClipboardHotKey(chromium);
+}
+
+// Chromium on its defaults shows no page to an assistive technology: the
+// clipboard hot key types, the field hot key says so and types nothing, even
+// with a Firefox in the background whose ZIP input holds a ZIP code.
+TEST_F(BrowserHotKeys, ChromiumDefaultsWithFirefoxInTheBackground) {
+  Browser firefox(Kind::Firefox, dir(), "84101");
+  std::string why;
+  ASSERT_TRUE(firefox.ready(why)) << why;
+  Browser chromium(Kind::Chromium, dir(), "none");
+  ASSERT_TRUE(chromium.ready(why)) << why;
+  ASSERT_TRUE(waitUntil([&] { return chromium.title().contains("|zip=none|city=|area=|ce=|"); }));
+
+  ASSERT_TRUE(Key("ctrl+shift+z"));
+  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000));
+  EXPECT_TRUE(chromium.title().contains("|zip=none|city=|area=|ce=|")) << chromium.title().toStdString();
+  EXPECT_TRUE(firefox.title().contains("|zip=84101|city=|area=|ce=|")) << firefox.title().toStdString();
+}
+
+}  // namespace
+}  // namespace orvex::browsers
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

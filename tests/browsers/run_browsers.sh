@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the browser tests in a desktop session of their own, as an unprivileged
+# user whose home is new (the browsers start on their default profiles):
+#   run_browsers.sh x11  ORVEX_EXE TEST_EXE   Xvfb with openbox, the program's own key grab
+#   run_browsers.sh sway ORVEX_EXE TEST_EXE   headless sway (tests/wayland/run_wayland.sh)
+# Each in a D-Bus session of its own, from which the accessibility bus starts.
+set -euo pipefail
+mode=$1
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "$mode" = sway ]; then
+  exec "$here/../wayland/run_wayland.sh" "$@"
+fi
+
+command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v dbus-run-session >/dev/null || {
+  echo "Xvfb, openbox and dbus-run-session are needed (scripts/deps.sh --tests)" >&2
+  exit 1
+}
+orvex_exe=$1
+shift
+source "$here/../support/test_user.sh"
+test_user orvex-br "$orvex_exe" "$1" || exit 1
+
+runtime=$(mktemp -d /tmp/orvex-br.XXXXXX)
+cleanup() { rm -rf "$runtime"; }
+trap cleanup EXIT
+chown "$user" "$runtime"
+chmod 0700 "$runtime"
+
+"${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
+  QT_QPA_PLATFORM=xcb \
+  dbus-run-session -- "$here/in_x11.sh" "$@"

@@ -69,6 +69,11 @@ struct AtspiFocusText::Impl {
           Set(impl->other, event->source);
           impl->otherPid = pid;
           if (pid == impl->deactivatedPid) impl->clearDeactivated();
+        } else if (ours) {
+          // The calling window gave the keyboard to one of ours (the ZIP
+          // entry box): the typing waits until the desktop gives it back,
+          // and the calling window may announce that late.
+          impl->clearDeactivated();
         }
       } else if (event->source == impl->active) {
         Set(impl->deactivated, impl->active);

@@ -24,6 +24,7 @@ namespace {
 constexpr int LateFocusWaitMs = 250;
 // A window deactivated for less than this may be on its way to another
 // window of the same program (a pop-up) rather than to another program.
+// Past it, the window must still say it is inactive.
 constexpr int DeactivationGraceMs = 150;
 }  // namespace
 
@@ -38,10 +39,20 @@ struct AtspiFocusText::Impl {
   unsigned focusEvents = 0;
   // The top-level window activated last and not deactivated since (owned;
   // null when none, or when it is one of ours), and its program; the program
-  // active at the press, and when its window was deactivated last.
+  // active at the press.
   AtspiAccessible* active = nullptr;
   guint activePid = 0;
   guint pressPid = 0;
+  // The window of another program activated last (owned), and its program:
+  // our own windows never count. Qt on Xwayland announces its window as
+  // activated while the desktop (KDE) keeps the keyboard on a Wayland
+  // program, and the typing checks the focus of our windows by itself.
+  AtspiAccessible* other = nullptr;
+  guint otherPid = 0;
+  // The window deactivated last (owned) while it was the active one, its
+  // program, and since when; cleared when its program activates a window.
+  AtspiAccessible* deactivated = nullptr;
+  guint deactivatedPid = 0;
   QElapsedTimer sinceDeactivated;
   std::string why;
 
@@ -54,10 +65,22 @@ struct AtspiFocusText::Impl {
       if (activated) {
         impl->setActive(ours ? nullptr : event->source);
         impl->activePid = pid;
+        if (!ours && pid != 0) {
+          Set(impl->other, event->source);
+          impl->otherPid = pid;
+          if (pid == impl->deactivatedPid) impl->clearDeactivated();
+        } else if (ours) {
+          // The calling window gave the keyboard to one of ours (the ZIP
+          // entry box): the typing waits until the desktop gives it back,
+          // and the calling window may announce that late.
+          impl->clearDeactivated();
+        }
       } else if (event->source == impl->active) {
+        Set(impl->deactivated, impl->active);
+        impl->deactivatedPid = impl->activePid;
+        impl->sinceDeactivated.start();
         impl->setActive(nullptr);
         impl->activePid = 0;
-        impl->sinceDeactivated.start();
       }
     } else if (event->source && event->detail1 == 1) {
       impl->anyEvent = true;
@@ -76,6 +99,11 @@ struct AtspiFocusText::Impl {
   }
   void setLast(AtspiAccessible* acc) { Set(last, acc); }
   void setActive(AtspiAccessible* acc) { Set(active, acc); }
+  void clearDeactivated() {
+    Set(deactivated, nullptr);
+    deactivatedPid = 0;
+    sinceDeactivated.invalidate();
+  }
   void checkConnected() {
     const int state = connection->state.load();
     if (state == 0 || bus) return;
@@ -163,6 +191,8 @@ AtspiFocusText::~AtspiFocusText() {
   stopListening(impl_->listener);
   impl_->setLast(nullptr);
   impl_->setActive(nullptr);
+  Impl::Set(impl_->other, nullptr);
+  impl_->clearDeactivated();
 }
 
 bool AtspiFocusText::busAvailable() const {
@@ -172,18 +202,30 @@ bool AtspiFocusText::busAvailable() const {
 
 std::string AtspiFocusText::whyUnreadable() const { return impl_->why; }
 
-void AtspiFocusText::notePress() { impl_->pressPid = impl_->activePid; }
+void AtspiFocusText::notePress() { impl_->pressPid = impl_->activePid == impl_->otherPid ? impl_->otherPid : 0; }
 
 bool AtspiFocusText::focusKept() const {
-  const Impl& i = *impl_;
+  Impl& i = *impl_;
   // Which program was active at the press is not known.
   if (i.pressPid == 0) return true;
-  // Another program's window was activated. Windows of the calling program
-  // (its pop-ups and dialogs) are still the calling program.
-  if (i.activePid != 0) return i.activePid == i.pressPid;
-  // Its window was deactivated and nothing of it came back soon: the focus
-  // went to a program that does not announce itself.
-  return !i.sinceDeactivated.isValid() || i.sinceDeactivated.elapsed() < DeactivationGraceMs;
+  // Another program's window was activated and still says so (a window that
+  // is active only for a moment, a transient one, does not take the
+  // keyboard). Windows of the calling program (its pop-ups and dialogs) are
+  // still the calling program. The window is asked only in this case.
+  if (i.otherPid != 0 && i.otherPid != i.pressPid) {
+    if (hasState(i.other, ATSPI_STATE_ACTIVE)) return false;
+    Impl::Set(i.other, nullptr);
+    i.otherPid = 0;
+  }
+  // The calling program's window was deactivated, nothing of it came back
+  // and the window still says it is inactive: the focus went to a program
+  // that does not announce itself.
+  if (i.deactivatedPid == i.pressPid && i.sinceDeactivated.isValid() &&
+      i.sinceDeactivated.elapsed() >= DeactivationGraceMs) {
+    if (!hasState(i.deactivated, ATSPI_STATE_ACTIVE)) return false;
+    i.clearDeactivated();
+  }
+  return true;
 }
 
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {

@@ -106,6 +106,28 @@ inline QList<unsigned long> visibleWindows(const QString& titleRegex) {
   return ids;
 }
 
+// openbox on the test's display, running once it has announced itself on the
+// root window; a process that did not start is returned all the same (the
+// caller skips on its state).
+inline QProcess* StartOpenbox() {
+  auto* wm = new QProcess;
+  wm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  wm->start("openbox", {"--sm-disable"});
+  if (!wm->waitForStarted(10000)) return wm;
+  waitUntil([] {
+    const auto out = output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    return out && out->contains("window id");
+  }, 20000);
+  return wm;
+}
+
+inline void StopOpenbox(QProcess*& wm) {
+  wm->terminate();
+  wm->waitForFinished(5000);
+  delete wm;
+  wm = nullptr;
+}
+
 inline const char* const MainWindowTitle = "^Orvex 2000$";
 
 class OrvexProgram {

@@ -58,23 +58,8 @@ bool Activate(unsigned long w) { return run("xdotool", {"windowactivate", "--syn
 
 class UnderWindowManager : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    wm_ = new QProcess;
-    wm_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    wm_->start("openbox", {"--sm-disable"});
-    if (!wm_->waitForStarted(10000)) return;
-    // Running once it has announced itself on the root window.
-    waitUntil([] {
-      const auto out = output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      return out && out->contains("window id");
-    }, 20000);
-  }
-  static void TearDownTestSuite() {
-    wm_->terminate();
-    wm_->waitForFinished(5000);
-    delete wm_;
-    wm_ = nullptr;
-  }
+  static void SetUpTestSuite() { wm_ = StartOpenbox(); }
+  static void TearDownTestSuite() { StopOpenbox(wm_); }
   void SetUp() override {
     if (wm_->state() != QProcess::Running) GTEST_SKIP() << "openbox is needed";
     ASSERT_TRUE(keyboard.ok());

@@ -39,6 +39,17 @@ void FieldHotKeyRounds(Browser& browser) {
       ASSERT_TRUE(browser.reload()) << browser.title().toStdString();
     }
     ASSERT_TRUE(Key("ctrl+shift+z"));
+    // A browser just started exposes its page on the accessibility bus only
+    // a while after it is asked (slower on a loaded machine), and a press
+    // before that rightly gets the notice: the first round may press once
+    // more after closing it. Later rounds may not.
+    if (round == 0 && waitUntil([&] { return browser.title().contains(Filled) || BoxShown("Orvex 2000 Error"); },
+                                20000) &&
+        BoxShown("Orvex 2000 Error")) {
+      ASSERT_TRUE(Key("Return"));
+      ASSERT_TRUE(waitUntil([] { return !BoxShown("Orvex 2000 Error"); }, 10000));
+      ASSERT_TRUE(Key("ctrl+shift+z"));
+    }
     EXPECT_TRUE(waitUntil([&] { return browser.title().contains(Filled); }, 20000))
         << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
     if (::testing::Test::HasFailure()) return;

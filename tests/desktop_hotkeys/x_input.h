@@ -74,27 +74,33 @@ class Mouse {
   Display* d_;
 };
 
+// Claims the tray selection on d with a 1x1 window of its own (window), as a
+// desktop panel's notification area does, and announces it; whether the
+// claim held.
+inline bool ClaimTraySelection(Display* d, Window& window) {
+  const Window root = DefaultRootWindow(d);
+  window = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+  XSetSelectionOwner(d, selection, window, CurrentTime);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = root;
+  ev.xclient.message_type = XInternAtom(d, "MANAGER", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = CurrentTime;
+  ev.xclient.data.l[1] = static_cast<long>(selection);
+  ev.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(d, root, False, StructureNotifyMask, &ev);
+  XSync(d, False);
+  return XGetSelectionOwner(d, selection) == window;
+}
+
 // Claims the tray selection as a desktop panel would, so that the program
 // sees a notification area and lives there; nothing is drawn.
 class FakeTrayHost {
  public:
   FakeTrayHost() : display_(XOpenDisplay(nullptr)) {
-    if (!display_) return;
-    const Window root = DefaultRootWindow(display_);
-    window_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
-    const Atom selection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
-    XSetSelectionOwner(display_, selection, window_, CurrentTime);
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = root;
-    ev.xclient.message_type = XInternAtom(display_, "MANAGER", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = CurrentTime;
-    ev.xclient.data.l[1] = static_cast<long>(selection);
-    ev.xclient.data.l[2] = static_cast<long>(window_);
-    XSendEvent(display_, root, False, StructureNotifyMask, &ev);
-    XSync(display_, False);
-    owned_ = XGetSelectionOwner(display_, selection) == window_;
+    if (display_) owned_ = ClaimTraySelection(display_, window_);
   }
   ~FakeTrayHost() {
     if (display_) XCloseDisplay(display_);

@@ -18,6 +18,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "desktop_hotkeys/x_input.h"
+
 namespace orvex::desktop {
 namespace {
 
@@ -76,22 +78,8 @@ class TrayHost {
   TrayHost() {
     Display* d = x_.get();
     if (!d) return;
-    const Window root = DefaultRootWindow(d);
-    window_ = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
-    const Atom selection = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
     opcode_ = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
-    XSetSelectionOwner(d, selection, window_, CurrentTime);
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = root;
-    ev.xclient.message_type = XInternAtom(d, "MANAGER", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = CurrentTime;
-    ev.xclient.data.l[1] = static_cast<long>(selection);
-    ev.xclient.data.l[2] = static_cast<long>(window_);
-    XSendEvent(d, root, False, StructureNotifyMask, &ev);
-    XSync(d, False);
-    owned_ = XGetSelectionOwner(d, selection) == window_;
+    owned_ = ClaimTraySelection(d, window_);
   }
   bool owned() const { return owned_; }
   // Waits for an icon's dock request.

@@ -131,8 +131,11 @@ std::vector<double> Rounds(Browser& browser, int rounds) {
     if (!m.hasMatch()) {
       std::fprintf(stderr, "round %d: not typed (%s); windows: %s\n", r, qPrintable(browser.title()),
                    qPrintable(Titles().join(" | ")));
+      // A notice left open would take the next press's focus.
+      if (BoxShown("Orvex 2000 Error") && Key("Return")) waitUntil([] { return !BoxShown("Orvex 2000 Error"); }, 10000);
       continue;
     }
+    std::fprintf(stderr, "round %d: key down %.0f, last character %s\n", r, down, qPrintable(m.captured(1)));
     ms.push_back(m.captured(1).toDouble() - down);
   }
   watch.kill();

@@ -26,8 +26,11 @@ inline const char* const FormPage = R"(<!doctype html>
 const $ = id => document.getElementById(id);
 function report() {
   document.title = 'n=' + loaded + '|zip=' + $('zip').value + '|city=' + $('city').value +
-    '|area=' + $('area').value + '|ce=' + $('ce').innerText.trim() + '|t=' + last + '|';
+    '|area=' + $('area').value + '|ce=' + $('ce').innerText.trim() + '|t=' + last + '|s=' + shown + '|';
 }
+// Set once the page has been painted: until then a browser reloading it may
+// still pass keys to the page before.
+let shown = 0;
 // When the page took in its last character (ms since the epoch): browsers
 // pass title changes on to the desktop late and in batches.
 let last = 0;
@@ -41,6 +44,7 @@ for (const e of document.querySelectorAll('input,textarea,[contenteditable]'))
   e.addEventListener('input', () => { last = Date.now(); report(); });
 $('zip').focus();
 report();
+requestAnimationFrame(() => setTimeout(() => { shown = 1; report(); }, 0));
 </script>
 </body></html>
 )";
@@ -130,7 +134,7 @@ class Browser {
       why = program_.toStdString() + " could not be started: " + process_.errorString().toStdString();
       return false;
     }
-    if (waitUntil([this] { return process_.state() != QProcess::Running || !FormTitle(zip_).isEmpty(); }, 90000) &&
+    if (waitUntil([this] { return process_.state() != QProcess::Running || FormTitle(zip_).contains("|s=1|"); }, 90000) &&
         process_.state() == QProcess::Running)
       return true;
     why = program_.toStdString() + (process_.state() == QProcess::Running ? " showed no form page in time" : " ended") +
@@ -140,10 +144,14 @@ class Browser {
   QString title() const { return FormTitle(zip_); }
   // Reloads the page (fields as at the start) and waits for it.
   bool reload() {
-    const QString load = title().section('|', 0, 0);
+    // The title can be missing for a moment (sway's tree read while the
+    // browser renames its window): a missing one would be taken for the
+    // page before the reload, and the press made into a page about to go.
+    QString load;
+    if (!waitUntil([&] { return !(load = title().section('|', 0, 0)).isEmpty(); }, 10000)) return false;
     return Key("F5") && waitUntil([&] {
              const QString now = title();
-             return !now.isEmpty() && now.section('|', 0, 0) != load;
+             return !now.isEmpty() && now.section('|', 0, 0) != load && now.contains("|s=1|");
            }, 30000);
   }
 

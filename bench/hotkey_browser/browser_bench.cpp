@@ -31,7 +31,8 @@ namespace {
 
 const char* const Typed = "|city=Salt Lake City, UT 84101|";
 
-constexpr int HoldMs = 80;
+// How long the hot key is held (ORVEX_BENCH_HOLD_MS overrides: a person holds it 80-120 ms).
+const int HoldMs = qEnvironmentVariableIsSet("ORVEX_BENCH_HOLD_MS") ? qEnvironmentVariableIntValue("ORVEX_BENCH_HOLD_MS") : 80;
 
 // Milliseconds since the epoch, the page's clock.
 double Now() {

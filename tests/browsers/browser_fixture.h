@@ -26,11 +26,13 @@ inline const char* const FormPage = R"(<!doctype html>
 const $ = id => document.getElementById(id);
 function report() {
   document.title = 'n=' + loaded + '|zip=' + $('zip').value + '|city=' + $('city').value +
-    '|area=' + $('area').value + '|ce=' + $('ce').innerText.trim() + '|t=' + last + '|s=' + shown + '|';
+    '|area=' + $('area').value + '|ce=' + $('ce').innerText.trim() + '|t=' + last + '|s=' + shown + '|k=' + keyed + '|';
 }
-// Set once the page has been painted: until then a browser reloading it may
-// still pass keys to the page before.
-let shown = 0;
+// Set once the page has been painted, and once a key has reached it: a
+// browser that has just loaded the page may still pass the first keys to
+// its own window rather than to the page.
+let shown = 0, keyed = 0;
+addEventListener('keydown', e => { if (e.key === 'Shift' && !keyed) { keyed = 1; report(); } });
 // When the page took in its last character (ms since the epoch): browsers
 // pass title changes on to the desktop late and in batches.
 let last = 0;
@@ -115,6 +117,11 @@ class Browser {
       args << "--no-remote" << "--profile" << profile << url;
     } else {
       program_ = "chromium";
+      // A new profile for each start, on Chromium's defaults: the processes
+      // of one killed a moment ago may still hold the last one, and a start
+      // on a profile in use hands its page over and ends.
+      static int starts = 0;
+      args << "--user-data-dir=" + dir + "/chromium-" + zip + "-" + QString::number(++starts);
       // The network is closed to the tests: nothing in the background.
       args << "--no-first-run" << "--no-default-browser-check" << "--disable-background-networking"
            << "--disable-component-update" << "--disable-sync" << "--password-store=basic";
@@ -129,14 +136,20 @@ class Browser {
     process_.waitForFinished(10000);
   }
   // Waits for the form; false with the reason when the browser did not start.
-  bool ready(std::string& why) {
+  // typedInto: the test types into the page, which must then take keys.
+  // (Chromium started on sway right after such a check, with the checking
+  // key's one-key keymap the seat's last, ended at times.)
+  bool ready(std::string& why, bool typedInto = true) {
     if (!process_.waitForStarted(10000)) {
       why = program_.toStdString() + " could not be started: " + process_.errorString().toStdString();
       return false;
     }
     if (waitUntil([this] { return process_.state() != QProcess::Running || FormTitle(zip_).contains("|s=1|"); }, 90000) &&
-        process_.state() == QProcess::Running)
-      return true;
+        process_.state() == QProcess::Running) {
+      if (!typedInto || keysReachThePage()) return true;
+      why = program_.toStdString() + " did not pass a key to its page";
+      return false;
+    }
     why = program_.toStdString() + (process_.state() == QProcess::Running ? " showed no form page in time" : " ended") +
           "; it said:\n" + QString::fromLocal8Bit(process_.readAll()).right(4000).toStdString();
     return false;
@@ -152,10 +165,19 @@ class Browser {
     return Key("F5") && waitUntil([&] {
              const QString now = title();
              return !now.isEmpty() && now.section('|', 0, 0) != load && now.contains("|s=1|");
-           }, 30000);
+           }, 30000) && keysReachThePage();
   }
 
  private:
+  // Shift, pressed until the page has seen it (each press once it had time
+  // to arrive: a press the browser dropped is not waited for forever).
+  bool keysReachThePage() {
+    for (int i = 0; i < 20; ++i) {
+      if (!Key("Shift_L")) return false;
+      if (waitUntil([&] { return title().contains("|k=1|"); }, 500)) return true;
+    }
+    return false;
+  }
   Kind kind_;
   QString zip_;
   QString program_;

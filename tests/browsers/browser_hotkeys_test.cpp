@@ -96,9 +96,9 @@ TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
 TEST_F(BrowserHotKeys, ChromiumDefaultsWithFirefoxInTheBackground) {
   Browser firefox(Kind::Firefox, dir(), "84101");
   std::string why;
-  ASSERT_TRUE(firefox.ready(why)) << why;
+  ASSERT_TRUE(firefox.ready(why, false)) << why;
   Browser chromium(Kind::Chromium, dir(), "none");
-  ASSERT_TRUE(chromium.ready(why)) << why;
+  ASSERT_TRUE(chromium.ready(why, false)) << why;
   ASSERT_TRUE(waitUntil([&] { return chromium.title().contains("|zip=none|city=|area=|ce=|"); }));
 
   ASSERT_TRUE(Key("ctrl+shift+z"));

@@ -28,5 +28,5 @@ chown "$user" "$runtime"
 chmod 0700 "$runtime"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
-  QT_QPA_PLATFORM=xcb \
+  QT_QPA_PLATFORM=xcb ${ORVEX_BENCH_HOLD_MS:+ORVEX_BENCH_HOLD_MS=$ORVEX_BENCH_HOLD_MS} \
   dbus-run-session -- "$here/in_x11.sh" "$@"

@@ -29,5 +29,5 @@ chmod 0644 "$runtime/sway.config"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
   XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  ORVEX_WL_CONFIG="$runtime/sway.config" \
+  ORVEX_WL_CONFIG="$runtime/sway.config" ${ORVEX_BENCH_HOLD_MS:+ORVEX_BENCH_HOLD_MS=$ORVEX_BENCH_HOLD_MS} \
   dbus-run-session -- "$(dirname "$0")/in_sway.sh" "$@"

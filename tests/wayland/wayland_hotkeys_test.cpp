@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <memory>
@@ -110,6 +112,37 @@ TEST_F(HotKeysOnWayland, ModifiersStillHeldDoNotMixIntoTheTypedText) {
   EXPECT_EQ(held.state(), QProcess::Running) << "the keys were let go before the text was typed";
   EXPECT_EQ(target.field(1), "84101 Salt Lake City, UT");
   ASSERT_TRUE(held.waitForFinished(10000));
+}
+
+// sway announces each binding it runs; one of `orvex --hotkey N` is typed
+// from that announcement, without waiting for the process it starts, and
+// the call that process makes later is the same press, not a second one.
+TEST_F(HotKeysOnWayland, ABoundKeyIsTypedFromTheCompositorsAnnouncementAndOnlyOnce) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]") + HotKeySection(CtrlShiftZ - 1, 1, 1, "-[ZIP]."));
+  // This "orvex" holds its call back until the test lets it go, and says
+  // when the call has been answered.
+  const QString late = orvex.path("late"), go = orvex.path("go"), answered = orvex.path("answered");
+  ASSERT_TRUE(QDir().mkpath(late));
+  QFile script(late + "/orvex");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\n'%2' \"$@\"\ntouch '%3'\n")
+                   .arg(go, QStringLiteral(ORVEX_EXE), answered)
+                   .toUtf8());
+  script.close();
+  ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
+  ASSERT_TRUE(desktop::output("swaymsg", {"bindsym Ctrl+Shift+q exec " + late + "/orvex --hotkey 25"}).has_value());
+
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "q"));
+  // Typed while the command is held back.
+  EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
+  QFile(go).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(answered); }, 15000)) << "the bound command never called";
+  // A press by the command alone comes after anything that call set off.
+  QString err;
+  ASSERT_EQ(orvex.command({"--hotkey", QString::number(CtrlShiftZ - 1)}, &err), 0) << err.toStdString();
+  EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT-84101.", 15000)) << target.field(1).toStdString();
 }
 
 TEST_F(HotKeysOnWayland, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {

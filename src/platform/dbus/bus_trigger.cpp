@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTimer>
+#include <chrono>
 
 namespace orvex::platform {
 namespace {
@@ -11,6 +12,11 @@ namespace {
 constexpr int KeyReleaseWaitMs = 1000;  // longest wait for the shortcut's keys to be let go
 constexpr int KeyReleasePollMs = 5;
 constexpr int CallTimeoutMs = 5000;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -85,7 +91,15 @@ void BusTriggerHooks::HotKey(uint slot) {
                        .arg(slot));
     return;
   }
+  if (announced_.callConfirms(static_cast<int>(slot), NowMs())) return;
   // Delivered from the event loop once the reply is on its way.
+  QTimer::singleShot(0, this, [this, slot, g = generation_] { deliver(slot, 0, g); });
+}
+
+void BusTriggerHooks::announced(uint slot) {
+  // What the call would refuse is left to the call, which says why.
+  if (slot >= static_cast<uint>(HookSlotCount) || !keyListener_ || !inUse_[slot]) return;
+  announced_.announced(static_cast<int>(slot), NowMs());
   QTimer::singleShot(0, this, [this, slot, g = generation_] { deliver(slot, 0, g); });
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/bound_commands.h"
 #include "platform/hook.h"
 
 namespace orvex::platform {
@@ -50,6 +51,10 @@ class BusTriggerHooks : public QObject, public HookLibrary, protected QDBusConte
   void nameKeys(const std::array<std::string, HookSlotCount>& names) override;
   // Also drops bus presses that arrived while one was handled.
   void discardPresses() override;
+  // A press of a key the desktop binds to `orvex --hotkey N`, as the desktop
+  // announced it: acted on now; the call of the process it started then
+  // confirms it and is not acted on again.
+  void announced(uint slot);
 
  public Q_SLOTS:
   // Bus methods. They answer at once and act afterwards, so that the caller
@@ -68,6 +73,7 @@ class BusTriggerHooks : public QObject, public HookLibrary, protected QDBusConte
   HookListener* mouseListener_ = nullptr;
   std::array<std::uint8_t, HookSlotCount> inUse_{};
   unsigned generation_ = 0;  // presses from before a discard carry an older one
+  AnnouncedPresses announced_;
 };
 
 // The client side, for the command line. Returns 0 when the running instance

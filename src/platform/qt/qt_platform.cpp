@@ -23,6 +23,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/qt/x11_hooks.h"
 #include "platform/wayland/data_control_clipboard.h"
+#include "platform/wayland/sway_bindings.h"
 #include "platform/wayland/virtual_keyboard_sender.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_focus.h"
@@ -275,11 +276,17 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     return f->focusedWindow();
   };
   bus->keysHeld = keysHeld;
+  // The compositor starts a process for each press of a bound key; sway also
+  // announces the binding to its IPC clients, which comes sooner.
+  if (choice_.session == DesktopSession::WaylandWlr && bus->registered() && !qEnvironmentVariableIsEmpty("SWAYSOCK"))
+    swayBindings_ = std::make_unique<SwayBindings>(qEnvironmentVariable("SWAYSOCK"),
+                                                   [b = bus.get()](int slot) { b->announced(static_cast<uint>(slot)); });
   hooks_ = std::move(bus);
   help_ = std::make_unique<QtHelp>(*boxes_);
 }
 
 QtPlatform::~QtPlatform() {
+  swayBindings_.reset();
   // The services that use the Wayland connection go before it.
   hooks_.reset();
   clipboard_.reset();

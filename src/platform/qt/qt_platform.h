@@ -43,6 +43,7 @@ class QtShell;
 class QtTray;
 class WaylandConnection;
 class XTestKeySender;
+class SwayBindings;
 
 enum class DesktopSession { X11, WaylandWlr, Portal, Limited };
 
@@ -90,6 +91,7 @@ class QtPlatform {
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<QtTray> tray_;
   std::unique_ptr<XTestKeySender> capsSource_;  // Portal: Caps Lock as the X server has it
+  std::unique_ptr<SwayBindings> swayBindings_;  // sway: presses as the compositor announces them
   bool noticed_ = false;
 };
 

@@ -34,6 +34,7 @@ struct AtspiFocusText::Impl {
   QTimer connected;
   AtspiEventListener* listener = nullptr;
   AtspiAccessible* last = nullptr;  // owned reference; another program's
+  AtspiAccessible* lastTop = nullptr;  // last's top-level window, owned, once known
   bool anyEvent = false;            // a focus event has come in
   ActiveCells cells;                // what a focused table or pane stands for
   unsigned focusEvents = 0;
@@ -97,7 +98,22 @@ struct AtspiFocusText::Impl {
     if (slot) g_object_unref(slot);
     slot = acc;
   }
-  void setLast(AtspiAccessible* acc) { Set(last, acc); }
+  void setLast(AtspiAccessible* acc) {
+    if (acc == last) return;
+    Set(last, acc);
+    Set(lastTop, nullptr);
+    // Its window is looked up now, off the press: a field deep in a web page
+    // is many calls from its window, each waiting on a program that is busy
+    // with the keys of the press.
+    if (acc) QTimer::singleShot(0, &connected, [this, acc] {
+      if (acc == last) topOfLast();
+    });
+  }
+  // The top-level window of last (not owned; null when unknown).
+  AtspiAccessible* topOfLast() {
+    if (!lastTop && last) lastTop = topLevelOf(last);
+    return lastTop;
+  }
   void setActive(AtspiAccessible* acc) { Set(active, acc); }
   void clearDeactivated() {
     Set(deactivated, nullptr);
@@ -118,7 +134,8 @@ struct AtspiFocusText::Impl {
   // says so, and no other program's window has been activated since (a
   // program may announce the activation from another object of its own).
   bool inTheActiveWindow(AtspiAccessible* acc) {
-    GRef<AtspiAccessible> top(topLevelOf(acc));
+    GRef<AtspiAccessible> top(acc == last ? static_cast<AtspiAccessible*>(topOfLast() ? g_object_ref(topOfLast()) : nullptr)
+                                          : topLevelOf(acc));
     if (!top || !hasState(top.get(), ATSPI_STATE_ACTIVE)) return false;
     return !active || top.get() == active || processOf(top.get()) == activePid;
   }

@@ -39,15 +39,19 @@ double Now() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The browser's own share, for comparison (X11): the 24 characters typed
-// straight into the field by XTest, without the hot key.
+// The browser's own share, for comparison: the 24 characters typed straight
+// into the field (XTest; on sway by wtype, its start included), without the
+// hot key.
 bool TypingOnly = false;
 
 // Ctrl+Shift+Z held 80 ms; the time the Z went down, or a negative value.
 double PressHeld() {
   if (OnSway()) {
     QProcess keys;
-    keys.start("wtype", {"-M", "ctrl", "-M", "shift", "-P", "z", "-s", QString::number(HoldMs), "-p", "z", "-m",
+    if (TypingOnly)
+      keys.start("wtype", {"-k", "Tab", "Salt Lake City, UT 84101"});
+    else
+      keys.start("wtype", {"-M", "ctrl", "-M", "shift", "-P", "z", "-s", QString::number(HoldMs), "-p", "z", "-m",
                          "shift", "-m", "ctrl"});
     if (!keys.waitForStarted(5000)) return -1;
     const double down = Now();
@@ -158,7 +162,7 @@ int main(int argc, char** argv) {
               OnSway() ? "sway" : "X11 (openbox)");
   // A third argument picks one browser: firefox or chromium.
   const QString only = argc > 2 ? QString(argv[2]) : QString();
-  TypingOnly = argc > 3 && QString(argv[3]) == "typing" && !OnSway();
+  TypingOnly = argc > 3 && QString(argv[3]) == "typing";
   for (Kind kind : {Kind::Firefox, Kind::ChromiumAccessible}) {
     if (!only.isEmpty() && only != (kind == Kind::Firefox ? "firefox" : "chromium")) continue;
     const char* name = kind == Kind::Firefox ? "Firefox ESR" : "Chromium --force-renderer-accessibility";

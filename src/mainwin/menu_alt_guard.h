@@ -12,12 +12,13 @@ namespace orvex {
 // the shortcut pass of a press does not wait. Each press that comes back gets
 // a shortcut pass of its own, and on an Alt press that arms the menu bar's
 // watch for a lone Alt. On a busy machine the answers come after the whole
-// batch was read: Alt+I has switched the mode and ended the watch before
-// its Alt press comes back, the I press never comes back (its shortcut took
-// it), so the Alt press and release that do come back read as a lone Alt and
-// the menu bar takes the letters typed next. The window system had told of
-// that Alt press already: its copy is dropped. An Alt release that comes back
-// is left alone, so a lone Alt still works however late its keys come.
+// batch was read: Alt+I has switched the mode and ended the watch before its
+// Alt press comes back, and the I press never comes back (its shortcut took
+// it). With Alt let go before I, the Alt press and release that come back
+// read as a lone Alt, and the menu bar takes the letters typed next; after a
+// real lone Alt the copies turn the menu mode off again. The window system
+// has told of every Alt press already: its copy is dropped. Releases are left
+// alone.
 class TMenuAltGuard : public QObject {
  public:
   explicit TMenuAltGuard(QWidget& window);

@@ -31,6 +31,7 @@
 #include "help/about_box.h"
 #include "help/help_file.h"
 #include "mainwin/main_win_hotkeys.h"
+#include "mainwin/menu_alt_guard.h"
 #include "mainwin/session_end.h"
 #include "mainwin/search_panel.h"
 #include "mainwin/spin_button.h"
@@ -111,6 +112,7 @@ TMainWin::TMainWin(platform::Platform platform, TSettings& settings, std::string
   ClientArea->setFixedSize(481, 310);
   BuildComponents();
   BuildMenus();
+  new TMenuAltGuard(*this);  // an Alt+letter typed ahead never opens the menus
   HotKeys = std::make_unique<TMainWinHotKeys>(*this);
   // Logging out: the session manager asks to save first and may still cancel.
   // A failure is told without a box: the logout must not wait on it.

@@ -179,6 +179,7 @@ class OrvexProgram {
   }
 
   bool running() const { return process_.state() == QProcess::Running; }
+  qint64 pid() const { return process_.processId(); }
 
   // The main window, mapped or not; 0 before it exists.
   unsigned long anyMainWindow() const {

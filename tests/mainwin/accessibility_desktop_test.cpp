@@ -4,6 +4,7 @@
 #include <atspi/atspi.h>  // GLib before Qt
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QElapsedTimer>
 #include <memory>
@@ -165,6 +166,36 @@ TEST(ProgramOnTheBus, EveryControlIsAnnouncedByItsName) {
   ASSERT_TRUE(Poll([&] { return HasNode(nodes = Tree(), "text", "City"); }, 20000)) << Describe(nodes);
   EXPECT_FALSE(HasNode(nodes, "text", "Zip Code")) << Describe(nodes);
   EXPECT_TRUE(HasNode(nodes, "combo box", "Single State")) << Describe(nodes);
+}
+
+// Alt+I and "salt" typed while the program cannot read them (stopped, as a
+// busy machine leaves it): it reads them all at once, and the accessibility
+// bridge hands the keys back only after its answers come. The mode changes
+// and the text lands in the city box, not in the menus.
+TEST(ProgramOnTheBus, ModeLetterAndTextTypedWhileTheProgramIsBusyReachTheBox) {
+  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  atspi_init();
+  OrvexProgram p;
+  p.writeIni("[Misc]\nLast Search=1\n[Preferences]\nShow Current Time=No\n");
+  ASSERT_TRUE(p.start());
+  const unsigned long w = p.mainWindow();
+  std::vector<Node> nodes;
+  // On the bus: the bridge takes the keys from here on.
+  ASSERT_TRUE(Poll([&] { return HasNode(nodes = Tree(), "text", "Zip Code"); }, 30000)) << Describe(nodes);
+  ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(w)}));
+
+  ::kill(static_cast<pid_t>(p.pid()), SIGSTOP);
+  const bool typed = run("xdotool", {"key", "--clearmodifiers", "alt+i"}) &&
+                     run("xdotool", {"type", "--delay", "20", "salt"});
+  ::kill(static_cast<pid_t>(p.pid()), SIGCONT);
+  ASSERT_TRUE(typed);
+
+  const auto cityHoldsSalt = [&] {
+    for (const Node& n : nodes = Tree())
+      if (n.reachable && n.role == "text" && n.name == "City") return n.contents == "salt";
+    return false;
+  };
+  EXPECT_TRUE(Poll(cityHoldsSalt, 20000)) << Describe(nodes);
 }
 
 }  // namespace

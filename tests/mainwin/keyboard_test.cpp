@@ -3,11 +3,16 @@
 // selects from the keyboard, and where Tab enters the radio button groups.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "main_win_fixture.h"
 #include "support/keyboard_checks.h"
@@ -179,6 +184,118 @@ TEST_F(MainWinKeyboard, TabEntersTheSearchModesAtTheCheckedOne) {
   // The arrow keys still go through the modes, checking as they go.
   QTest::keyClick(win->SearchArea, Qt::Key_Left);
   EXPECT_TRUE(win->SearchCounty->isChecked());
+}
+
+}  // namespace
+}  // namespace orvex
+
+namespace orvex {
+namespace {
+
+// Takes the window system's key presses and releases as they are read and
+// hands copies back later, posted, as Qt's accessibility bridge does while
+// the accessibility registry decides whether a listener keeps each key. The
+// shortcut pass of a press is not held: it runs as the key is read. On a busy
+// machine a whole batch of keys is read before the first answer comes back.
+class HeldKeys : public QObject {
+ public:
+  HeldKeys() { qApp->installEventFilter(this); }
+  ~HeldKeys() override {
+    qApp->removeEventFilter(this);
+    for (auto& k : held_) delete k.second;
+  }
+  void HandBack() {
+    for (auto& k : held_)
+      if (k.first) QCoreApplication::postEvent(k.first, std::exchange(k.second, nullptr));
+    held_.clear();
+    QCoreApplication::sendPostedEvents();
+  }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* e) override {
+    if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !e->spontaneous()) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    held_.emplace_back(target, new QKeyEvent(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+                                             k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                                             k->isAutoRepeat(), k->count()));
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<QPointer<QObject>, QKeyEvent*>> held_;
+};
+
+// A mode's Alt letter and the text typed right behind it, all read before
+// any key comes back, with the keys of the combination released in either
+// order: the Alt release ends a combination, so the menu bar stays out of its
+// keyboard mode and the text lands in the new mode's box.
+TEST_F(MainWinKeyboard, ModeLetterWithTextTypedAheadWhileKeysAreHeld) {
+  StartActive("[Misc]\r\nLast Search=1\r\n");
+  QWindow* const window = win->windowHandle();
+  const struct {
+    Qt::Key letter;
+    int mode;
+    const char* typed;
+    const char* expected;
+  } cases[] = {{Qt::Key_I, 2, "salt", "salt"}, {Qt::Key_U, 4, "den", "den"}, {Qt::Key_A, 5, "801", "801"},
+               {Qt::Key_S, 3, "u", "U"}, {Qt::Key_Z, 1, "841", "841"}};
+  for (const bool altUpFirst : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + (altUpFirst ? ", Alt released before the letter" : ""));
+      {
+        HeldKeys held;
+        QTest::keyPress(window, c.letter, Qt::AltModifier);  // Alt, then the letter
+        if (altUpFirst) {
+          QTest::keyRelease(window, Qt::Key_Alt);
+          QTest::keyRelease(window, c.letter);
+        } else {
+          QTest::keyRelease(window, c.letter, Qt::AltModifier);  // the letter, then Alt
+        }
+        for (const char* p = c.typed; *p; ++p) QTest::keyClick(window, *p);
+        held.HandBack();
+      }
+      EXPECT_EQ(win->menuBar()->activeAction(), nullptr) << "the menu bar went into its keyboard mode";
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+      EXPECT_EQ(win->SearchMode, c.mode);
+      QWidget* const box = c.mode == 3 ? static_cast<QWidget*>(win->SearchFirstCombo) : win->SearchFirstEdit;
+      EXPECT_TRUE(box->hasFocus());
+      const QString text = c.mode == 3 ? win->SearchFirstCombo->currentText() : win->SearchFirstEdit->text();
+      EXPECT_EQ(text.toStdString(), c.expected);
+      if (win->menuBar()->activeAction() || QApplication::activePopupWidget()) {
+        QTest::keyClick(window, Qt::Key_Escape);  // out of the menus for the next case
+        QTest::keyClick(window, Qt::Key_Escape);
+      }
+    }
+  }
+}
+
+// Alt pressed and released alone still puts the menu bar into its keyboard
+// mode, and Alt with a menu's letter still opens that menu, whether the keys
+// come straight or held and handed back.
+TEST_F(MainWinKeyboard, LoneAltAndMenuLettersStillReachTheMenuBar) {
+  StartActive();
+  QWindow* const window = win->windowHandle();
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "straight");
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+      std::optional<HeldKeys> hold;
+      if (held) hold.emplace();
+      QTest::keyClick(window, key, mods);
+      if (hold) hold->HandBack();
+    };
+    press(Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(win->menuBar()->activeAction(), win->MenuFile->menuAction());
+    EXPECT_TRUE(win->menuBar()->hasFocus());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(win->menuBar()->activeAction(), nullptr);
+    EXPECT_TRUE(win->SearchFirstEdit->hasFocus()) << "Escape gives the box its focus back";
+
+    press(Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), win->MenuTools);
+    if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
 }
 
 }  // namespace

@@ -166,14 +166,10 @@ int WindowHeight(unsigned long w) {
 
 // Alt+I and "salt" typed right behind it: the city search opens the answer
 // list, which shows that the keys arrived and the search mode changed.
-// Escape after Alt+I: when the program reads the whole Alt+I press and
-// release in one go (a busy machine), Qt's menu bar takes the Alt release
-// for a lone Alt and would catch "salt" as menu letters (T opens Tools);
-// Escape leaves that menu mode and is nothing to the search box otherwise.
 bool SwitchToCityAndSearch(unsigned long w) {
   const int collapsed = WindowHeight(w);
   return run("xdotool", {"windowfocus", "--sync", QString::number(w)}) &&
-         run("xdotool", {"key", "--clearmodifiers", "alt+i", "Escape"}) &&
+         run("xdotool", {"key", "--clearmodifiers", "alt+i"}) &&
          run("xdotool", {"type", "--delay", "20", "salt"}) &&
          waitUntil([&] { return WindowHeight(w) > collapsed; }, 15000);
 }

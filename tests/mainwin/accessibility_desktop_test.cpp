@@ -131,16 +131,24 @@ std::string Describe(const std::vector<Node>& nodes) {
   return s;
 }
 
+// The program in the ZIP code search, its accessibility always on.
+class ProgramOnTheBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    atspi_init();
+    p.writeIni("[Misc]\nLast Search=1\n[Preferences]\nShow Current Time=No\n");
+    ASSERT_TRUE(p.start());
+    w = p.mainWindow();
+  }
+  OrvexProgram p;
+  unsigned long w = 0;
+};
+
 // What Orca would announce on each control Tab reaches: a role and a name of
 // its own, for the ZIP code search with its answers and output buttons
 // shown, and the search box's name following the mode.
-TEST(ProgramOnTheBus, EveryControlIsAnnouncedByItsName) {
-  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-  atspi_init();
-  OrvexProgram p;
-  p.writeIni("[Misc]\nLast Search=1\n[Preferences]\nShow Current Time=No\n");
-  ASSERT_TRUE(p.start());
-  const unsigned long w = p.mainWindow();
+TEST_F(ProgramOnTheBus, EveryControlIsAnnouncedByItsName) {
   ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(w)}));
   ASSERT_TRUE(run("xdotool", {"type", "--delay", "20", "841"}));
 
@@ -172,13 +180,7 @@ TEST(ProgramOnTheBus, EveryControlIsAnnouncedByItsName) {
 // busy machine leaves it): it reads them all at once, and the accessibility
 // bridge hands the keys back only after its answers come. The mode changes
 // and the text lands in the city box, not in the menus.
-TEST(ProgramOnTheBus, ModeLetterAndTextTypedWhileTheProgramIsBusyReachTheBox) {
-  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-  atspi_init();
-  OrvexProgram p;
-  p.writeIni("[Misc]\nLast Search=1\n[Preferences]\nShow Current Time=No\n");
-  ASSERT_TRUE(p.start());
-  const unsigned long w = p.mainWindow();
+TEST_F(ProgramOnTheBus, ModeLetterAndTextTypedWhileTheProgramIsBusyReachTheBox) {
   std::vector<Node> nodes;
   // On the bus: the bridge takes the keys from here on.
   ASSERT_TRUE(Poll([&] { return HasNode(nodes = Tree(), "text", "Zip Code"); }, 30000)) << Describe(nodes);

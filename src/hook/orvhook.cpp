@@ -396,6 +396,14 @@ int OrvHookFeedEvent(const void* xcbEvent) {
         h.pending.focus = focusedWindow(h);
         h.pending.deadline = Clock::now() + std::chrono::milliseconds(h.releaseTimeoutMs);
       }
+      // The key's grab would hold the keyboard until the key comes up, and
+      // programs that take that for losing the focus (browsers) only start
+      // taking it back then: let it go now. A repeat of the held key is the
+      // grabbed combination again and comes here, not to the program.
+      if (slot >= 0) {
+        xcb_ungrab_keyboard(h.conn, XCB_CURRENT_TIME);
+        xcb_flush(h.conn);
+      }
       return 1;
     }
     case XCB_KEY_RELEASE: {

@@ -67,6 +67,24 @@ TEST_F(HotKeysOnDesktop, FromCallingFieldIntoCallingField) {
   }
 }
 
+// The hot key's grab would keep the keyboard from the calling program until
+// the key comes up (a browser takes that for losing the focus, and only then
+// starts taking it back): it is let go as soon as the press is seen, and the
+// text is still typed only once the keys are let go.
+TEST_F(HotKeysOnDesktop, TheKeyboardIsLetGoWhileTheHotKeyIsStillHeld) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  Target target("84101 ");
+  ASSERT_TRUE(target.ready());
+  Keyboard keyboard;
+  ASSERT_TRUE(keyboard.ok());
+  keyboard.down(XK_Control_L).down(XK_Shift_L, 2).down(XK_z, 3).sync();
+  EXPECT_TRUE(waitUntil([&] { return keyboard.keyboardFree(); }, 5000)) << "the hot key's grab kept the keyboard";
+  EXPECT_EQ(target.field(2), "");
+  keyboard.up(XK_z, 5).up(XK_Shift_L, 2).up(XK_Control_L, 2).sync();
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_EQ(target.field(1), "84101 Salt Lake City, UT");
+}
+
 TEST_F(HotKeysOnDesktop, FromClipboardIntoClipboard) {
   Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]"));
   Target target;

@@ -36,6 +36,15 @@ class Keyboard {
       if (k) return false;
     return true;
   }
+  // Whether no client holds the keyboard: a grab of ours succeeds (and is
+  // let go at once).
+  bool keyboardFree() {
+    const bool free = XGrabKeyboard(d_, DefaultRootWindow(d_), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                      GrabSuccess;
+    if (free) XUngrabKeyboard(d_, CurrentTime);
+    XSync(d_, False);
+    return free;
+  }
   unsigned long focusedWindow() {
     Window w = 0;
     int revert = 0;

@@ -168,21 +168,35 @@ class GnomeOrvex : public desktop::SessionOrvex {
 
 constexpr int ConsentTimeoutMs = 60000;
 
-// The program's boxes on screen with their texts, for failure messages.
+// The program's boxes on screen with their texts, for failure messages. A
+// box just shown may not be on the accessibility bus yet: its text is waited
+// for (bounded), so that a failure says what the box said.
 std::string Boxes() {
+  auto read = [] {
+    std::string out;
+    for (unsigned long id : visibleWindows("^Orvex 2000 "))
+      if (auto name = desktop::output("xdotool", {"getwindowname", QString::number(id)}))
+        out += " [" + name->trimmed().toStdString() + "]";
+    // A message box is an alert on the bus, other boxes are dialogs.
+    FindInApps({}, [&](AtspiAccessible* a) {
+      const AtspiRole role = atspi_accessible_get_role(a, nullptr);
+      if ((role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT) && NameOf(a).starts_with("Orvex 2000"))
+        Find(a, [&](AtspiAccessible* label) {
+          if (atspi_accessible_get_role(label, nullptr) == ATSPI_ROLE_LABEL && !NameOf(label).empty())
+            out += " \"" + NameOf(label) + "\"";
+          return false;
+        });
+      return false;
+    });
+    return out;
+  };
   std::string out;
-  for (unsigned long id : visibleWindows("^Orvex 2000 "))
-    if (auto name = desktop::output("xdotool", {"getwindowname", QString::number(id)}))
-      out += " [" + name->trimmed().toStdString() + "]";
-  FindInApps("orvex", [&](AtspiAccessible* a) {
-    if (atspi_accessible_get_role(a, nullptr) == ATSPI_ROLE_DIALOG)
-      Find(a, [&](AtspiAccessible* label) {
-        if (atspi_accessible_get_role(label, nullptr) == ATSPI_ROLE_LABEL && !NameOf(label).empty())
-          out += " \"" + NameOf(label) + "\"";
-        return false;
-      });
-    return false;
-  });
+  Poll(
+      [&] {
+        out = read();
+        return out.empty() || out.find('"') != std::string::npos;
+      },
+      10000);
   return out.empty() ? " (no box)" : out;
 }
 
@@ -253,7 +267,7 @@ TEST_F(TypingOnGnome, FromCallingFieldIntoCallingFieldAfterOneQuestionAtStart) {
   }
   // Asked once, at the start: typing never asked again.
   EXPECT_FALSE(ConsentAsked());
-  EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty());
+  EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty()) << Boxes();
 }
 
 TEST_F(TypingOnGnome, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
@@ -275,7 +289,7 @@ TEST_F(TypingOnGnome, CharacterAbsentFromTheLayoutTypesNothingAndSaysSo) {
   Start(HotKeySection(25, 1, 1, "[CITY] Z\xFCrich"));  // the desktop's layout is US
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
-  ASSERT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty());
+  ASSERT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty()) << Boxes();
 
   HotKey(25);
 

@@ -16,6 +16,9 @@
 //                                       desktops answer it
 //   FAKE_PORTAL_STATE=FILE              restore tokens kept across restarts
 //   FAKE_PORTAL_LOG=FILE                every call, one line each
+//   FAKE_PORTAL_STARTING_MS=N           the interfaces' versions are answered
+//                                       only N ms after the start, as by a
+//                                       portal still starting on a busy machine
 // Prints "ready" once the portal's bus name is owned.
 //
 // The test control interface org.orvex.FakePortal on the portal object:
@@ -37,6 +40,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSaveFile>
@@ -413,6 +417,10 @@ class FakePortal : public QDBusVirtualObject {
 
  private:
   bool properties(const QDBusMessage& m, QDBusConnection& bus) {
+    if (const qint64 left = startingMs_ - sinceStart_.elapsed(); left > 0) {
+      QTimer::singleShot(left, [this, m, bus]() mutable { properties(m, bus); });
+      return true;
+    }
     const QVariantList args = m.arguments();
     const QString iface = args.value(0).toString();
     QVariantMap props;
@@ -701,6 +709,12 @@ class FakePortal : public QDBusVirtualObject {
   XKeyboard keyboard_;
   int counter_ = 0;
   uint stallMs_ = 0;
+  const qint64 startingMs_ = qEnvironmentVariableIntValue("FAKE_PORTAL_STARTING_MS");
+  QElapsedTimer sinceStart_ = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "desktop/desktop_support.h"
 #include "portal/portal_fixture.h"
+#include "support/scoped_env.h"
 
 // After Qt: Xlib defines names that Qt uses.
 #include <X11/XKBlib.h>
@@ -404,6 +405,26 @@ TEST_F(HotKeysThroughPortals, WithoutGlobalShortcutsTheTriggerCommandTypes) {
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
   EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
   EXPECT_EQ(portal->first("GlobalShortcuts."), "");
+}
+
+// A Wayland desktop without a virtual keyboard (here: no compositor at all)
+// types through the portal, which the bus starts at the program's first
+// question. On a busy machine that takes seconds: the late answer is waited
+// for, not taken for "no portal" (the X11 keyboard then, and a notice that the
+// desktop lacks what it has).
+TEST_F(HotKeysThroughPortals, APortalStillStartingIsWaitedFor) {
+  {
+    testing::ScopedEnv unforced("ORVEX_SESSION", nullptr);
+    testing::ScopedEnv wayland("WAYLAND_DISPLAY", "orvex-no-compositor");
+    testing::ScopedEnv platform("QT_QPA_PLATFORM", nullptr);
+    ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"), {{"FAKE_PORTAL_STARTING_MS", "5000"}}));
+  }
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Press(CtrlShiftZ));
+  EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
+  EXPECT_TRUE(visibleWindows(NoticeTitle).isEmpty());
+  EXPECT_EQ(portal->count("RemoteDesktop.CreateSession"), 1);
 }
 
 }  // namespace

@@ -132,15 +132,22 @@ QString PortalBackend() {
 }
 
 // Waits for the question and answers it: "Share" stays insensitive until
-// "Allow remote interaction" is ticked. backend: who asked.
+// "Allow remote interaction" is ticked. The box is ticked once: the bus may
+// go on reporting it unticked a while, and a second tick would take the
+// keyboard out of the answer. backend: who asked.
 bool AnswerConsent(int timeoutMs, QString& backend) {
+  bool ticked = false;
   return Poll(
       [&] {
         Accessible share = ShareButton();
         if (!share) return false;
         backend = PortalBackend();
         Accessible box = FindInApps(PortalApp, Role(ATSPI_ROLE_CHECK_BOX, "Allow remote interaction"));
-        if (box && !HasState(box.get(), ATSPI_STATE_CHECKED)) DoAction(box.get());
+        if (!box) return false;
+        if (!HasState(box.get(), ATSPI_STATE_CHECKED)) {
+          if (!ticked) ticked = DoAction(box.get());
+          return false;
+        }
         return HasState(share.get(), ATSPI_STATE_SENSITIVE) && DoAction(share.get());
       },
       timeoutMs);

@@ -9,6 +9,7 @@
 // Environment:
 //   FAKE_PORTAL_NO_SHORTCUTS=1          no global shortcuts interface at all
 //   FAKE_PORTAL_CONSENT=deny            the user refuses the remote desktop
+//   FAKE_PORTAL_CONSENT=view-only       the user accepts it without the keyboard
 //   FAKE_PORTAL_SHORTCUTS_CONSENT=deny  the user refuses the shortcuts
 //   FAKE_PORTAL_TAKEN=id1,id2           these shortcuts get no trigger
 //   FAKE_PORTAL_REJECT_TOKENS=1         a restore token that is not fresh fails
@@ -477,17 +478,18 @@ class FakePortal : public QDBusVirtualObject {
     } else if (member == "Start") {
       const QVariantMap options = toMap(args.value(2));
       record(QStringLiteral("RemoteDesktop.Start"));
-      bool granted = true;
+      bool granted = true, keyboard = true;
       if (!s->restored) {
         record(QStringLiteral("consent"));
         granted = qgetenv("FAKE_PORTAL_CONSENT") != "deny";
+        keyboard = qgetenv("FAKE_PORTAL_CONSENT") != "view-only";
       }
       if (!granted || s->started) {
         respond(m, bus, options, ResponseCancelled, {});
         return true;
       }
       s->started = true;
-      s->devices = s->types & KeyboardDevice;
+      s->devices = keyboard ? s->types & KeyboardDevice : 0;
       QVariantMap results{{"devices", s->devices}};
       if (s->persistMode == 1 || s->persistMode == 2) results["restore_token"] = tokens_.issue(s->persistMode);
       respond(m, bus, options, ResponseSuccess, results);

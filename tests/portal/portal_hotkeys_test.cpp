@@ -363,17 +363,19 @@ TEST_F(HotKeysThroughPortals, RefusalsAreReportedAndTypeNothing) {
   struct Case {
     const char* name;
     const char* env;
+    const char* value;
     int consents;  // questions after one press by the trigger command
   };
   const Case cases[] = {
-      {"keyboard refused", "FAKE_PORTAL_CONSENT", 2},
-      {"shortcuts refused", "FAKE_PORTAL_SHORTCUTS_CONSENT", 1},
+      {"keyboard refused", "FAKE_PORTAL_CONSENT", "deny", 2},
+      {"desktop shared without the keyboard", "FAKE_PORTAL_CONSENT", "view-only", 2},
+      {"shortcuts refused", "FAKE_PORTAL_SHORTCUTS_CONSENT", "deny", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PortalOrvex program;
     QTemporaryDir logs;
-    FakePortal service(QDir(logs.path()), {{c.env, "deny"}});
+    FakePortal service(QDir(logs.path()), {{c.env, c.value}});
     ASSERT_TRUE(service.start());
     program.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
     ASSERT_TRUE(program.start());

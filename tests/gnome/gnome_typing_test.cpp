@@ -257,7 +257,7 @@ TEST_F(TypingOnGnome, FromCallingFieldIntoCallingFieldAfterOneQuestionAtStart) {
   QByteArray ini;
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i)
     ini += HotKeySection(FirstSlot - i, 1, 1, TypingCases[i].format);
-  Start(ini);
+  ASSERT_NO_FATAL_FAILURE(Start(ini));
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i) {
     const TypingCase& c = TypingCases[i];
     SCOPED_TRACE(c.name);
@@ -278,7 +278,7 @@ TEST_F(TypingOnGnome, FromCallingFieldIntoCallingFieldAfterOneQuestionAtStart) {
 }
 
 TEST_F(TypingOnGnome, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
-  Start(HotKeySection(0, 2, 2, "[CITY], [STATE] [ZIP]"));
+  ASSERT_NO_FATAL_FAILURE(Start(HotKeySection(0, 2, 2, "[CITY], [STATE] [ZIP]")));
   Target target;
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(target.copy("84101"));
@@ -293,7 +293,7 @@ TEST_F(TypingOnGnome, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) 
 }
 
 TEST_F(TypingOnGnome, CharacterAbsentFromTheLayoutTypesNothingAndSaysSo) {
-  Start(HotKeySection(25, 1, 1, "[CITY] Z\xFCrich"));  // the desktop's layout is US
+  ASSERT_NO_FATAL_FAILURE(Start(HotKeySection(25, 1, 1, "[CITY] Z\xFCrich")));  // the desktop's layout is US
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty()) << Boxes();

@@ -43,7 +43,6 @@ class GlobalShortcutHooks : public QObject, public HookLibrary {
                       QObject* parent = nullptr);
   ~GlobalShortcutHooks() override;
 
-
   // What a press reports along with the slot.
   std::function<bool()> capsLockOn;
   std::function<WindowId()> focusedWindow;

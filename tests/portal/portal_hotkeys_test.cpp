@@ -67,6 +67,14 @@ bool DismissNotice() {
          XKey("Return") && waitUntil([] { return desktop::visibleWindows(NoticeTitle).isEmpty(); }, 15000);
 }
 
+// The program's boxes on screen, for failure messages.
+std::string BoxTitles() {
+  std::string out;
+  for (unsigned long id : visibleWindows("^Orvex 2000 "))
+    out += " [" + desktop::output("xdotool", {"getwindowname", QString::number(id)}).value_or("?").trimmed().toStdString() + "]";
+  return out;
+}
+
 class HotKeysThroughPortals : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -404,7 +412,8 @@ TEST_F(HotKeysThroughPortals, WithoutGlobalShortcutsTheTriggerCommandTypes) {
   ASSERT_TRUE(Focused(target));
   QString err;
   ASSERT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << err.toStdString();
-  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000))
+      << target.field(2).toStdString() << BoxTitles() << "\n" << portal->calls().join('\n').toStdString();
   EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
   EXPECT_EQ(portal->first("GlobalShortcuts."), "");
 }

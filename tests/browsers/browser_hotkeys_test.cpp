@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "browsers/browser_fixture.h"
 
@@ -105,6 +106,47 @@ TEST_F(BrowserHotKeys, ChromiumDefaultsWithFirefoxInTheBackground) {
   EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000));
   EXPECT_TRUE(chromium.title().contains("|zip=none|city=|area=|ce=|")) << chromium.title().toStdString();
   EXPECT_TRUE(firefox.title().contains("|zip=84101|city=|area=|ce=|")) << firefox.title().toStdString();
+}
+
+// Whether the program's ZIP entry box has the keyboard.
+bool EntryBoxFocused() {
+  if (OnSway()) return wayland::SwayWindow("Zip Entry", true);
+  const auto name = desktop::output("xdotool", {"getwindowfocus", "getwindowname"});
+  return name && name->trimmed() == "Zip Entry";
+}
+
+// Key It In (the ZIP code typed into the program's entry box) from Firefox, a
+// GTK program and Wayland-native on sway, in the show methods that keep a
+// window. The box goes and Firefox takes the keyboard back some time later:
+// a format starting with <TAB> lands whole in the next field only if the
+// typing waited for that.
+TEST(BrowserKeyItIn, FirefoxGetsTheWholeExpansionInEveryShowMethod) {
+  constexpr int CtrlShiftK = 10;
+  for (const auto& [method, name] : {std::pair{3, "normal window"}, std::pair{2, "always on top"}}) {
+    SCOPED_TRACE(name);
+    desktop::SessionOrvex orvex;
+    const QByteArray ini = QStringLiteral("[Preferences]\nShow Method=%1\n\n").arg(method).toLatin1() +
+                           HotKeySection(CtrlShiftK, 3, 1, "<TAB>[CITY], [STATE]");
+    ASSERT_TRUE(orvex.start(ini, [] { return BoxShown("Orvex 2000"); }));
+    // Its own ZIP input text, so that its profile is its own too.
+    const QString mark = QStringLiteral("keyed%1").arg(method);
+    Browser firefox(Kind::Firefox, orvex.path(""), mark);
+    std::string why;
+    ASSERT_TRUE(firefox.ready(why)) << why;
+    for (int round = 0; round < Rounds; ++round) {
+      SCOPED_TRACE(round);
+      if (round > 0) {
+        ASSERT_TRUE(firefox.reload()) << firefox.title().toStdString();
+      }
+      ASSERT_TRUE(Key("ctrl+shift+k"));
+      ASSERT_TRUE(waitUntil(EntryBoxFocused, 20000)) << "no ZIP entry box with the keyboard";
+      for (const char* key : {"8", "4", "1", "0", "1", "Return"}) ASSERT_TRUE(Key(key));
+      EXPECT_TRUE(waitUntil([&] { return firefox.title().contains("|zip=" + mark + "|city=Salt Lake City, UT|"); },
+                            20000))
+          << firefox.title().toStdString() << (BoxShown("Orvex 2000 Notice") ? " (notice shown)" : "");
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

@@ -132,15 +132,22 @@ QString PortalBackend() {
 }
 
 // Waits for the question and answers it: "Share" stays insensitive until
-// "Allow remote interaction" is ticked. backend: who asked.
+// "Allow remote interaction" is ticked. The box is ticked once: the bus may
+// go on reporting it unticked a while, and a second tick would take the
+// keyboard out of the answer. backend: who asked.
 bool AnswerConsent(int timeoutMs, QString& backend) {
+  bool ticked = false;
   return Poll(
       [&] {
         Accessible share = ShareButton();
         if (!share) return false;
         backend = PortalBackend();
         Accessible box = FindInApps(PortalApp, Role(ATSPI_ROLE_CHECK_BOX, "Allow remote interaction"));
-        if (box && !HasState(box.get(), ATSPI_STATE_CHECKED)) DoAction(box.get());
+        if (!box) return false;
+        if (!HasState(box.get(), ATSPI_STATE_CHECKED)) {
+          if (!ticked) ticked = DoAction(box.get());
+          return false;
+        }
         return HasState(share.get(), ATSPI_STATE_SENSITIVE) && DoAction(share.get());
       },
       timeoutMs);
@@ -168,21 +175,35 @@ class GnomeOrvex : public desktop::SessionOrvex {
 
 constexpr int ConsentTimeoutMs = 60000;
 
-// The program's boxes on screen with their texts, for failure messages.
+// The program's boxes on screen with their texts, for failure messages. A
+// box just shown may not be on the accessibility bus yet: its text is waited
+// for (bounded), so that a failure says what the box said.
 std::string Boxes() {
+  auto read = [] {
+    std::string out;
+    for (unsigned long id : visibleWindows("^Orvex 2000 "))
+      if (auto name = desktop::output("xdotool", {"getwindowname", QString::number(id)}))
+        out += " [" + name->trimmed().toStdString() + "]";
+    // A message box is an alert on the bus, other boxes are dialogs.
+    FindInApps({}, [&](AtspiAccessible* a) {
+      const AtspiRole role = atspi_accessible_get_role(a, nullptr);
+      if ((role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT) && NameOf(a).starts_with("Orvex 2000"))
+        Find(a, [&](AtspiAccessible* label) {
+          if (atspi_accessible_get_role(label, nullptr) == ATSPI_ROLE_LABEL && !NameOf(label).empty())
+            out += " \"" + NameOf(label) + "\"";
+          return false;
+        });
+      return false;
+    });
+    return out;
+  };
   std::string out;
-  for (unsigned long id : visibleWindows("^Orvex 2000 "))
-    if (auto name = desktop::output("xdotool", {"getwindowname", QString::number(id)}))
-      out += " [" + name->trimmed().toStdString() + "]";
-  FindInApps("orvex", [&](AtspiAccessible* a) {
-    if (atspi_accessible_get_role(a, nullptr) == ATSPI_ROLE_DIALOG)
-      Find(a, [&](AtspiAccessible* label) {
-        if (atspi_accessible_get_role(label, nullptr) == ATSPI_ROLE_LABEL && !NameOf(label).empty())
-          out += " \"" + NameOf(label) + "\"";
-        return false;
-      });
-    return false;
-  });
+  Poll(
+      [&] {
+        out = read();
+        return out.empty() || out.find('"') != std::string::npos;
+      },
+      10000);
   return out.empty() ? " (no box)" : out;
 }
 
@@ -236,7 +257,7 @@ TEST_F(TypingOnGnome, FromCallingFieldIntoCallingFieldAfterOneQuestionAtStart) {
   QByteArray ini;
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i)
     ini += HotKeySection(FirstSlot - i, 1, 1, TypingCases[i].format);
-  Start(ini);
+  ASSERT_NO_FATAL_FAILURE(Start(ini));
   for (int i = 0; i < static_cast<int>(std::size(TypingCases)); ++i) {
     const TypingCase& c = TypingCases[i];
     SCOPED_TRACE(c.name);
@@ -253,11 +274,11 @@ TEST_F(TypingOnGnome, FromCallingFieldIntoCallingFieldAfterOneQuestionAtStart) {
   }
   // Asked once, at the start: typing never asked again.
   EXPECT_FALSE(ConsentAsked());
-  EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty());
+  EXPECT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty()) << Boxes();
 }
 
 TEST_F(TypingOnGnome, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
-  Start(HotKeySection(0, 2, 2, "[CITY], [STATE] [ZIP]"));
+  ASSERT_NO_FATAL_FAILURE(Start(HotKeySection(0, 2, 2, "[CITY], [STATE] [ZIP]")));
   Target target;
   ASSERT_TRUE(Focused(target));
   ASSERT_TRUE(target.copy("84101"));
@@ -272,10 +293,10 @@ TEST_F(TypingOnGnome, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) 
 }
 
 TEST_F(TypingOnGnome, CharacterAbsentFromTheLayoutTypesNothingAndSaysSo) {
-  Start(HotKeySection(25, 1, 1, "[CITY] Z\xFCrich"));  // the desktop's layout is US
+  ASSERT_NO_FATAL_FAILURE(Start(HotKeySection(25, 1, 1, "[CITY] Z\xFCrich")));  // the desktop's layout is US
   Target target("84101 ");
   ASSERT_TRUE(Focused(target));
-  ASSERT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty());
+  ASSERT_TRUE(visibleWindows("^Orvex 2000 Notice$").isEmpty()) << Boxes();
 
   HotKey(25);
 

@@ -22,6 +22,10 @@
 #include "desktop/desktop_support.h"
 #include "desktop_hotkeys/orvex_fixture.h"
 
+// After Qt: Xlib defines names that Qt uses.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 namespace orvex::kde {
 namespace {
 
@@ -114,6 +118,42 @@ class PortalKeyboard : public QObject {
   bool answered_ = false;
   uint code_ = 99;
   QVariantMap results_;
+};
+
+// Caps Lock as Xwayland reports it, change by change (it follows every key
+// here, run_kde.sh --xwayland-follows-keys). Xwayland may lag behind the
+// desktop, so a single look would not say whether the program's typing has
+// ended: the changes since the watch began are followed instead.
+class CapsLockWatch {
+ public:
+  CapsLockWatch() : display_(XOpenDisplay(nullptr)) {
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!display_ || !XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) return;
+    XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, XkbModifierLockMask);
+    XSync(display_, False);
+  }
+  ~CapsLockWatch() {
+    if (display_) XCloseDisplay(display_);
+  }
+  // Whether Caps Lock went off and then on again since the watch began.
+  bool wentOffAndOn() {
+    while (display_ && XPending(display_)) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type != xkbEvent_) continue;
+      const auto& state = reinterpret_cast<const XkbEvent&>(e).state;
+      if (state.xkb_type != XkbStateNotify) continue;
+      const bool on = state.locked_mods & LockMask;
+      if (!on) off_ = true;
+      else if (off_) onAgain_ = true;
+    }
+    return onAgain_;
+  }
+
+ private:
+  Display* display_;
+  int xkbEvent_ = -1;
+  bool off_ = false, onAgain_ = false;
 };
 
 // Windows of the program, which go to Xwayland.
@@ -243,7 +283,7 @@ const TypingCase TypingCases[] = {
 TEST_F(HotKeysOnKde, FromCallingFieldIntoCallingField) {
   QByteArray ini;
   for (const TypingCase& c : TypingCases) ini += HotKeySection(c.slot, 1, 1, c.format);
-  Start(ini, {CtrlShiftZ});
+  ASSERT_NO_FATAL_FAILURE(Start(ini, {CtrlShiftZ}));
   for (const TypingCase& c : TypingCases) {
     SCOPED_TRACE(c.name);
     Target target("84101 ");
@@ -278,7 +318,7 @@ TEST_F(HotKeysOnKde, FromCallingFieldIntoCallingField) {
 // Run where Xwayland follows the keys (run_kde.sh --xwayland-follows-keys):
 // the headless desktop has no keyboard light to read the lock from.
 TEST_F(HotKeysOnKde, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
-  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"), {CtrlShiftZ});
+  ASSERT_NO_FATAL_FAILURE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"), {CtrlShiftZ}));
   Target target("84101 ");
   ASSERT_TRUE(target.ready());
   // The calling program reads letters with Caps Lock from here on...
@@ -286,16 +326,20 @@ TEST_F(HotKeysOnKde, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   ASSERT_TRUE(keyboard.chord({'x'}));
   ASSERT_TRUE(target.fieldIs(1, "84101 X", 15000)) << target.field(1).toStdString();
   // ...until a keyboard that says otherwise types: ours must.
+  CapsLockWatch caps;
   ASSERT_TRUE(keyboard.chord({ControlL, ShiftL, 'z'}));
   EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
   EXPECT_EQ(target.field(1).toStdString(), "84101 XSalt Lake City, UT");
-  // Caps Lock is left on, as the user had it.
+  // Caps Lock is left on, as the user had it. The typing turns it back on
+  // after the last character has arrived: the test's key waits for that, or
+  // it could overtake the program's.
+  EXPECT_TRUE(waitUntil([&] { return caps.wentOffAndOn(); }, 15000)) << "Caps Lock not switched back on";
   ASSERT_TRUE(keyboard.chord({'y'}));
   EXPECT_TRUE(target.fieldIs(2, "84101Y", 15000)) << target.field(2).toStdString();
 }
 
 TEST_F(HotKeysOnKde, FromClipboardIntoClipboardWhileAnotherProgramHasTheFocus) {
-  Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]"), {CtrlShiftA});
+  ASSERT_NO_FATAL_FAILURE(Start(HotKeySection(CtrlShiftA, 2, 2, "[CITY], [STATE] [ZIP]"), {CtrlShiftA}));
   Target target;
   ASSERT_TRUE(target.ready());
   // A Wayland program may set the clipboard only in answer to input, as a

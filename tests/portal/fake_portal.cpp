@@ -9,6 +9,7 @@
 // Environment:
 //   FAKE_PORTAL_NO_SHORTCUTS=1          no global shortcuts interface at all
 //   FAKE_PORTAL_CONSENT=deny            the user refuses the remote desktop
+//   FAKE_PORTAL_CONSENT=view-only       the user accepts it without the keyboard
 //   FAKE_PORTAL_SHORTCUTS_CONSENT=deny  the user refuses the shortcuts
 //   FAKE_PORTAL_TAKEN=id1,id2           these shortcuts get no trigger
 //   FAKE_PORTAL_REJECT_TOKENS=1         a restore token that is not fresh fails
@@ -16,6 +17,9 @@
 //                                       desktops answer it
 //   FAKE_PORTAL_STATE=FILE              restore tokens kept across restarts
 //   FAKE_PORTAL_LOG=FILE                every call, one line each
+//   FAKE_PORTAL_STARTING_MS=N           the interfaces' versions are answered
+//                                       only N ms after the start, as by a
+//                                       portal still starting on a busy machine
 // Prints "ready" once the portal's bus name is owned.
 //
 // The test control interface org.orvex.FakePortal on the portal object:
@@ -37,6 +41,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSaveFile>
@@ -413,6 +418,10 @@ class FakePortal : public QDBusVirtualObject {
 
  private:
   bool properties(const QDBusMessage& m, QDBusConnection& bus) {
+    if (const qint64 left = startingMs_ - sinceStart_.elapsed(); left > 0) {
+      QTimer::singleShot(left, [this, m, bus]() mutable { properties(m, bus); });
+      return true;
+    }
     const QVariantList args = m.arguments();
     const QString iface = args.value(0).toString();
     QVariantMap props;
@@ -469,17 +478,18 @@ class FakePortal : public QDBusVirtualObject {
     } else if (member == "Start") {
       const QVariantMap options = toMap(args.value(2));
       record(QStringLiteral("RemoteDesktop.Start"));
-      bool granted = true;
+      bool granted = true, keyboard = true;
       if (!s->restored) {
         record(QStringLiteral("consent"));
         granted = qgetenv("FAKE_PORTAL_CONSENT") != "deny";
+        keyboard = qgetenv("FAKE_PORTAL_CONSENT") != "view-only";
       }
       if (!granted || s->started) {
         respond(m, bus, options, ResponseCancelled, {});
         return true;
       }
       s->started = true;
-      s->devices = s->types & KeyboardDevice;
+      s->devices = keyboard ? s->types & KeyboardDevice : 0;
       QVariantMap results{{"devices", s->devices}};
       if (s->persistMode == 1 || s->persistMode == 2) results["restore_token"] = tokens_.issue(s->persistMode);
       respond(m, bus, options, ResponseSuccess, results);
@@ -701,6 +711,12 @@ class FakePortal : public QDBusVirtualObject {
   XKeyboard keyboard_;
   int counter_ = 0;
   uint stallMs_ = 0;
+  const qint64 startingMs_ = qEnvironmentVariableIntValue("FAKE_PORTAL_STARTING_MS");
+  QElapsedTimer sinceStart_ = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
 };
 
 }  // namespace

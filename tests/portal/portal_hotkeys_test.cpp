@@ -11,6 +11,7 @@
 
 #include "desktop/desktop_support.h"
 #include "portal/portal_fixture.h"
+#include "support/scoped_env.h"
 
 // After Qt: Xlib defines names that Qt uses.
 #include <X11/XKBlib.h>
@@ -64,6 +65,14 @@ bool DismissNotice() {
   const auto boxes = desktop::visibleWindows(NoticeTitle);
   return !boxes.isEmpty() && desktop::run("xdotool", {"windowfocus", "--sync", QString::number(boxes.first())}) &&
          XKey("Return") && waitUntil([] { return desktop::visibleWindows(NoticeTitle).isEmpty(); }, 15000);
+}
+
+// The program's boxes on screen, for failure messages.
+std::string BoxTitles() {
+  std::string out;
+  for (unsigned long id : visibleWindows("^Orvex 2000 "))
+    out += " [" + desktop::output("xdotool", {"getwindowname", QString::number(id)}).value_or("?").trimmed().toStdString() + "]";
+  return out;
 }
 
 class HotKeysThroughPortals : public ::testing::Test {
@@ -362,17 +371,19 @@ TEST_F(HotKeysThroughPortals, RefusalsAreReportedAndTypeNothing) {
   struct Case {
     const char* name;
     const char* env;
+    const char* value;
     int consents;  // questions after one press by the trigger command
   };
   const Case cases[] = {
-      {"keyboard refused", "FAKE_PORTAL_CONSENT", 2},
-      {"shortcuts refused", "FAKE_PORTAL_SHORTCUTS_CONSENT", 1},
+      {"keyboard refused", "FAKE_PORTAL_CONSENT", "deny", 2},
+      {"desktop shared without the keyboard", "FAKE_PORTAL_CONSENT", "view-only", 2},
+      {"shortcuts refused", "FAKE_PORTAL_SHORTCUTS_CONSENT", "deny", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PortalOrvex program;
     QTemporaryDir logs;
-    FakePortal service(QDir(logs.path()), {{c.env, "deny"}});
+    FakePortal service(QDir(logs.path()), {{c.env, c.value}});
     ASSERT_TRUE(service.start());
     program.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[STATE]"));
     ASSERT_TRUE(program.start());
@@ -401,9 +412,30 @@ TEST_F(HotKeysThroughPortals, WithoutGlobalShortcutsTheTriggerCommandTypes) {
   ASSERT_TRUE(Focused(target));
   QString err;
   ASSERT_EQ(orvex.command({"--hotkey", "25"}, &err), 0) << err.toStdString();
-  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(2).toStdString();
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000))
+      << target.field(2).toStdString() << BoxTitles() << "\n" << portal->calls().join('\n').toStdString();
   EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
   EXPECT_EQ(portal->first("GlobalShortcuts."), "");
+}
+
+// A Wayland desktop without a virtual keyboard (here: no compositor at all)
+// types through the portal, which the bus starts at the program's first
+// question. On a busy machine that takes seconds: the late answer is waited
+// for, not taken for "no portal" (the X11 keyboard then, and a notice that the
+// desktop lacks what it has).
+TEST_F(HotKeysThroughPortals, APortalStillStartingIsWaitedFor) {
+  {
+    testing::ScopedEnv unforced("ORVEX_SESSION", nullptr);
+    testing::ScopedEnv wayland("WAYLAND_DISPLAY", "orvex-no-compositor");
+    testing::ScopedEnv platform("QT_QPA_PLATFORM", nullptr);
+    ASSERT_TRUE(Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"), {{"FAKE_PORTAL_STARTING_MS", "5000"}}));
+  }
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Press(CtrlShiftZ));
+  EXPECT_TRUE(target.fieldIs(1, "84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
+  EXPECT_TRUE(visibleWindows(NoticeTitle).isEmpty());
+  EXPECT_EQ(portal->count("RemoteDesktop.CreateSession"), 1);
 }
 
 }  // namespace

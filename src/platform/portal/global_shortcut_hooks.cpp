@@ -28,7 +28,7 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& s) {
 
 namespace {
 
-const QString Interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString Interface = QString::fromLatin1(GlobalShortcutsInterface);
 constexpr int CallTimeoutMs = 30000;
 // Binding may show the desktop's dialog for choosing the triggers.
 constexpr int BindTimeoutMs = 300000;
@@ -91,8 +91,6 @@ GlobalShortcutHooks::GlobalShortcutHooks(QDBusConnection bus, MessageBoxes& boxe
 }
 
 GlobalShortcutHooks::~GlobalShortcutHooks() { ClosePortalSession(bus_, session_); }
-
-bool GlobalShortcutHooks::Offered(QDBusConnection bus) { return PortalVersion(bus, Interface).has_value(); }
 
 std::uint16_t GlobalShortcutHooks::initKey(HookListener* window) {
   listener_ = window;

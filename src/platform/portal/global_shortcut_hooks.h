@@ -33,15 +33,15 @@ struct PortalShortcut {
 // "CTRL+SHIFT+z": a combination in the form of the XDG shortcut triggers.
 std::string PortalTrigger(const HookKey& key);
 
+// The portal interface the hooks below need.
+inline constexpr const char* GlobalShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
+
 class GlobalShortcutHooks : public QObject, public HookLibrary {
   Q_OBJECT
  public:
   GlobalShortcutHooks(QDBusConnection bus, MessageBoxes& boxes, std::span<const HookKey> keys,
                       QObject* parent = nullptr);
   ~GlobalShortcutHooks() override;
-
-  // Whether the desktop offers the portal.
-  static bool Offered(QDBusConnection bus);
 
   // What a press reports along with the slot.
   std::function<bool()> capsLockOn;

@@ -11,17 +11,33 @@
 
 namespace orvex::platform {
 
-std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interface, int timeoutMs) {
-  QDBusMessage m = QDBusMessage::createMethodCall(PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Get"));
-  m << interface << QStringLiteral("version");
-  const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  const QVariant v = reply.arguments().first().value<QDBusVariant>().variant();
-  bool ok = false;
-  const unsigned version = v.toUInt(&ok);
-  if (!ok || version == 0) return std::nullopt;
-  return version;
+std::map<QString, std::optional<unsigned>> PortalVersions(QDBusConnection bus, const QStringList& interfaces,
+                                                          int timeoutMs) {
+  std::map<QString, std::optional<unsigned>> versions;
+  QEventLoop loop;
+  int waiting = 0;
+  for (const QString& interface : interfaces) {
+    versions[interface] = std::nullopt;
+    QDBusMessage m = QDBusMessage::createMethodCall(PortalService, PortalPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m << interface << QStringLiteral("version");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, timeoutMs), &loop);
+    ++waiting;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&, interface, watcher] {
+      const QDBusPendingReply<QDBusVariant> reply = *watcher;
+      if (!reply.isError()) {
+        bool ok = false;
+        const unsigned version = reply.value().variant().toUInt(&ok);
+        if (ok && version != 0) versions[interface] = version;
+      }
+      if (--waiting == 0) loop.quit();
+    });
+  }
+  // Each call ends by itself (answered, refused by the bus, or timed out);
+  // the timer only guards against a call that never reports.
+  QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+  if (waiting > 0) loop.exec();
+  return versions;
 }
 
 QString SessionHandleOf(const QVariantMap& results) {

@@ -10,9 +10,11 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace orvex::platform {
@@ -28,8 +30,13 @@ struct PortalAnswer {
   QString error;  // why, when the call itself failed
 };
 
-// The version a portal interface reports; nullopt when it is not offered.
-std::optional<unsigned> PortalVersion(QDBusConnection bus, const QString& interface, int timeoutMs = 3000);
+// The versions the portal reports for these interfaces (nullopt: not
+// offered), asked all at once. A portal the bus is still starting (it starts
+// at the first call) is waited for until it answers, the event loop running;
+// where none is installed the bus says so at once. timeoutMs only backs that
+// up: the bus gives a service as long to start.
+std::map<QString, std::optional<unsigned>> PortalVersions(QDBusConnection bus, const QStringList& interfaces,
+                                                          int timeoutMs = 25000);
 
 // The session_handle of a CreateSession answer (a string by the
 // documentation; some desktops send an object path); empty when absent.

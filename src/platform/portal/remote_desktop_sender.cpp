@@ -140,7 +140,10 @@ void RemoteDesktopSender::startSession() {
                         if (a.response != 0 || !(devices & DeviceKeyboard)) {
                           // A token that did not spare the question served no purpose.
                           if (tokenSent_) dropToken();
-                          return fail(a.response == 1);
+                          // A yes without the keyboard is the user's choice too (GNOME's
+                          // question has "Allow remote interaction" to tick), not a
+                          // desktop that lacks one.
+                          return fail(a.response == 1 || a.response == 0);
                         }
                         // Each token serves once: the next session needs this new one.
                         const QString token = a.results.value(QStringLiteral("restore_token")).toString();

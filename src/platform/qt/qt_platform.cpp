@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -134,8 +135,14 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   // focus check.
   std::function<void()> notePress;
   std::string missingWithoutPortal;
-  if (choice_.session == DesktopSession::Limited &&
-      PortalVersion(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"))) {
+  // Asked once for both: the first question starts the portal, which may take
+  // seconds on a busy machine, and a late answer must not pass for "none".
+  std::map<QString, std::optional<unsigned>> portal;
+  const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+  const QString globalShortcuts = QString::fromLatin1(GlobalShortcutsInterface);
+  if (choice_.session == DesktopSession::Limited || choice_.session == DesktopSession::Portal)
+    portal = PortalVersions(QDBusConnection::sessionBus(), {remoteDesktop, globalShortcuts});
+  if (choice_.session == DesktopSession::Limited && portal[remoteDesktop]) {
     choice_.session = DesktopSession::Portal;
     // The portal types instead of a virtual keyboard, and on Xwayland the X11
     // clipboard serves programs in the background: only a Wayland window
@@ -200,7 +207,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     // Asked now rather than at the first hot key, so that the desktop's
     // question does not come between the user and the calling program.
     keys->start();
-    if (GlobalShortcutHooks::Offered(bus)) {
+    if (portal[globalShortcuts]) {
       auto shortcuts = std::make_unique<GlobalShortcutHooks>(bus, *boxes_, hotKeys);
       shortcuts->capsLockOn = capsLock;
       shortcuts->focusedWindow = [f = focus.get(), notePress] {

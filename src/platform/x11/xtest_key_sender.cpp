@@ -13,6 +13,23 @@
 #include <vector>
 
 namespace orvex::platform {
+namespace {
+
+// The ancestor of w just below the root: the window manager's frame, or the
+// program's own top-level window where none frames it.
+Window TopOf(Display* d, Window w) {
+  for (Window cur = w; cur != None;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, cur, &root, &parent, &children, &n)) return cur;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return cur;
+    cur = parent;
+  }
+  return w;
+}
+
+}  // namespace
 
 struct XTestKeySender::Impl {
   XkbDescPtr xkb = nullptr;
@@ -271,7 +288,9 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
       Window focus = 0;
       int revert = 0;
       XGetInputFocus(d, &focus, &revert);
-      if (focus != target) {
+      // The focus may move within the calling window: GTK hands it from the
+      // top-level to a child of its own when the window manager activates it.
+      if (focus != target && (focus == None || focus == PointerRoot || TopOf(d, focus) != TopOf(d, target))) {
         XUngrabServer(d);
         outcome = TypeOutcome::FocusMoved;
         break;

@@ -4,8 +4,8 @@
 // next field. The page notes the time its field took in each character and
 // reports it in its window title, watched from the X server's or the
 // compositor's stream of changes (the browsers pass titles on late and in
-// batches, so the title's own arrival would add their delay). On X11 the
-// key goes down from here (XTest), on sway by wtype once it has started.
+// batches, so the title's own arrival would add their delay). The key goes
+// down from here: XTest on X11, a virtual keyboard of the bench's own on sway.
 // Prints the median and p95 per browser.
 // Usage (run.sh): browser_bench [rounds [firefox|chromium [typing]]]
 #include <QCoreApplication>
@@ -18,6 +18,16 @@
 #include <vector>
 
 #include "browsers/browser_fixture.h"
+#include "platform/wayland/wayland_connection.h"
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <virtual-keyboard-unstable-v1-client-protocol.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+#include <cstring>
+#include <memory>
 
 // After Qt: Xlib defines names Qt uses.
 #include <X11/Xlib.h>
@@ -44,15 +54,70 @@ double Now() {
 // hot key.
 bool TypingOnly = false;
 
+// On sway, a keyboard of the bench's own (the compositor's virtual keyboard
+// with the US layout), made before the rounds: a press is timed from its Z
+// going down, not from the start of a program that presses it.
+class SwayKeyboard {
+ public:
+  bool open() {
+    conn_ = platform::WaylandConnection::connect();
+    if (!conn_ || !conn_->keyboardManager() || !conn_->seat()) return false;
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(conn_->keyboardManager(), conn_->seat());
+    xkb_context* ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{nullptr, nullptr, "us", nullptr, nullptr};
+    xkb_keymap* map = ctx ? xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char* text = map ? xkb_keymap_get_as_string(map, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    bool ok = false;
+    if (text) {
+      const std::size_t size = std::strlen(text) + 1;
+      const int fd = memfd_create("bench-keymap", MFD_CLOEXEC);
+      ok = fd >= 0 && ::write(fd, text, size) == static_cast<ssize_t>(size);
+      if (ok) zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
+      if (fd >= 0) ::close(fd);
+    }
+    std::free(text);
+    if (map) xkb_keymap_unref(map);
+    if (ctx) xkb_context_unref(ctx);
+    return ok && conn_->roundtrip();
+  }
+  // Ctrl+Shift+Z, the Z held holdMs; when the Z went down, or a negative value.
+  double press(int holdMs) {
+    constexpr std::uint32_t Shift = 1, Ctrl = 4;  // the modifier masks of the US keymap
+    key(KEY_LEFTCTRL, true, Ctrl);
+    key(KEY_LEFTSHIFT, true, Ctrl | Shift);
+    wl_display_flush(conn_->display());
+    const double down = Now();
+    key(KEY_Z, true, Ctrl | Shift);
+    wl_display_flush(conn_->display());
+    QThread::msleep(static_cast<unsigned long>(holdMs));
+    key(KEY_Z, false, Ctrl | Shift);
+    key(KEY_LEFTSHIFT, false, Ctrl);
+    key(KEY_LEFTCTRL, false, 0);
+    return conn_->roundtrip() ? down : -1;
+  }
+
+ private:
+  void key(std::uint32_t code, bool isDown, std::uint32_t mods) {
+    const auto ms = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count());
+    zwp_virtual_keyboard_v1_key(keyboard_, ms, code, isDown ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, mods, 0, 0, 0);
+  }
+  std::unique_ptr<platform::WaylandConnection> conn_;
+  zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+};
+
 // Ctrl+Shift+Z held 80 ms; the time the Z went down, or a negative value.
 double PressHeld() {
   if (OnSway()) {
+    if (!TypingOnly) {
+      static SwayKeyboard keyboard;
+      static const bool opened = keyboard.open();
+      return opened ? keyboard.press(HoldMs) : -1;
+    }
     QProcess keys;
-    if (TypingOnly)
-      keys.start("wtype", {"-k", "Tab", "Salt Lake City, UT 84101"});
-    else
-      keys.start("wtype", {"-M", "ctrl", "-M", "shift", "-P", "z", "-s", QString::number(HoldMs), "-p", "z", "-m",
-                         "shift", "-m", "ctrl"});
+    keys.start("wtype", {"-k", "Tab", "Salt Lake City, UT 84101"});
     if (!keys.waitForStarted(5000)) return -1;
     const double down = Now();
     return keys.waitForFinished(5000) ? down : -1;

@@ -68,10 +68,19 @@ std::optional<int> HotKeySlotOfBoundCommand(std::string_view command) {
   return std::nullopt;
 }
 
-void AnnouncedPresses::announced(int slot, std::int64_t nowMs) { pending_.push_back({slot, nowMs}); }
+void AnnouncedPresses::forgetBefore(std::int64_t nowMs) {
+  while (!pending_.empty() && nowMs - pending_.front().atMs > PairWindowMs) pending_.pop_front();
+}
+
+void AnnouncedPresses::announced(int slot, std::int64_t nowMs) {
+  // Announcements whose call never came (a bound "orvex" that is not this
+  // program) go here too, not only when a call comes.
+  forgetBefore(nowMs);
+  pending_.push_back({slot, nowMs});
+}
 
 bool AnnouncedPresses::callConfirms(int slot, std::int64_t nowMs) {
-  while (!pending_.empty() && nowMs - pending_.front().atMs > PairWindowMs) pending_.pop_front();
+  forgetBefore(nowMs);
   for (auto it = pending_.begin(); it != pending_.end(); ++it)
     if (it->slot == slot) {
       pending_.erase(it);

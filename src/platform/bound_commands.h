@@ -31,6 +31,7 @@ class AnnouncedPresses {
   bool callConfirms(int slot, std::int64_t nowMs);
 
  private:
+  void forgetBefore(std::int64_t nowMs);
   struct Pending {
     int slot;
     std::int64_t atMs;

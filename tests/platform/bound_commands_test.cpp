@@ -61,6 +61,12 @@ TEST(BoundCommands, EachAnnouncementIsConfirmedByOneCallOfItsSlotInTime) {
   EXPECT_FALSE(p.callConfirms(7, 1000 + AnnouncedPresses::PairWindowMs + 1));
   p.announced(7, 20000);
   EXPECT_TRUE(p.callConfirms(7, 20000 + AnnouncedPresses::PairWindowMs));
+  // An announcement whose call never came does not take the call of a later
+  // press of the same slot once its time is over.
+  p.announced(3, 40000);
+  p.announced(3, 40000 + AnnouncedPresses::PairWindowMs + 1);
+  EXPECT_TRUE(p.callConfirms(3, 40000 + AnnouncedPresses::PairWindowMs + 2));
+  EXPECT_FALSE(p.callConfirms(3, 40000 + AnnouncedPresses::PairWindowMs + 3));
 }
 
 }  // namespace

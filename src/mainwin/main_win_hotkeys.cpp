@@ -54,6 +54,7 @@ void TMainWinHotKeys::ApplicationStateChanged(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
   const bool lost = active_ && !active;
   active_ = active;
+  if (active) Engine.AppActivate();
   if (lost && !watching_) DeactivationSeen();
 }
 
@@ -114,6 +115,8 @@ void TMainWinHotKeys::RunZipEntry(std::string& pasteZip) {
 platform::WindowId TMainWinHotKeys::WindowHandle() { return win_.winId(); }
 
 bool TMainWinHotKeys::IsVisible() { return win_.isVisible(); }
+
+bool TMainWinHotKeys::IsActive() { return active_; }
 
 void TMainWinHotKeys::ShowWindow(bool activate) {
   if (win_.isMinimized()) win_.setWindowState(win_.windowState() & ~Qt::WindowMinimized);

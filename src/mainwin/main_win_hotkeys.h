@@ -32,6 +32,7 @@ class TMainWinHotKeys : public QObject, public THotKeyWindow, public TPreference
   void RunZipEntry(std::string& pasteZip) override;
   platform::WindowId WindowHandle() override;
   bool IsVisible() override;
+  bool IsActive() override;
   void ShowWindow(bool activate) override;
   void HideWindow() override;
   void MinimizeWindow() override;

@@ -67,19 +67,44 @@ THotKeyEngine::THotKeyEngine(platform::Platform platform, TSettings& settings,
   TaskIcon1.OnActiveChange = [this] { TrayIconChanged(); };
 }
 
-void THotKeyEngine::Notice(const std::string& text) {
-  P.boxes.show(text, "Orvex 2000 Notice", BoxButtons::Ok, BoxOwner::None);
-}
+void THotKeyEngine::Notice(const std::string& text) { ShowBox(text, "Orvex 2000 Notice"); }
 
-void THotKeyEngine::Error(const std::string& text) {
-  P.boxes.show(text, "Orvex 2000 Error", BoxButtons::Ok, BoxOwner::None);
+void THotKeyEngine::Error(const std::string& text) { ShowBox(text, "Orvex 2000 Error"); }
+
+void THotKeyEngine::ShowBox(const std::string& text, const char* caption) {
+  // Only a box of a press can be closed by the next press: the others
+  // (the start-up notice) let presses run while they are open.
+  const bool ofPress = HotKeyBusy;
+  if (ofPress) pressBox_ = text;
+  P.boxes.show(text, caption, BoxButtons::Ok, BoxOwner::None);
+  if (ofPress) pressBox_.clear();
 }
 
 // ---------------------------------------------------------------------------
 // One hot key press
 
 void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lParam) {
-  if (HotKeyBusy) return;
+  if (HotKeyBusy) {
+    // A box of the press being handled, left open (behind the program the
+    // user works in, say), would make every later press seem dead. The press
+    // closes it, as its OK button would, and runs once the press that showed
+    // it has ended. Other presses while busy are lost (see Idle below).
+    if (!pressBox_.empty()) {
+      nextPress_ = wParam;
+      P.boxes.dismiss(pressBox_);
+    }
+    return;
+  }
+  nextPress_.reset();
+  HandlePress(wParam, lParam);
+  while (nextPress_) {
+    // For the program that has the focus now: a box closed by a press made
+    // from it gives the focus back where it took it from.
+    HandlePress(*std::exchange(nextPress_, std::nullopt), P.focus.focusedWindow());
+  }
+}
+
+void THotKeyEngine::HandlePress(std::uint32_t wParam, platform::WindowId lParam) {
   HotKeyBusy = true;
   // Whatever way the handling ends (a data error included), the next hot key
   // must find the engine idle and the control's text released. Presses made
@@ -122,7 +147,9 @@ void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lPara
       found = false;
       break;
   }
-  if (!found && dest != DestDisplayOnly) return;
+  // A press that closed the box comes next: nothing of this one goes on
+  // (a Display Only window shown now would take that press's focus).
+  if (nextPress_ || (!found && dest != DestDisplayOnly)) return;
 
   switch (dest) {
     case DestIntoProgram: IntoProgram(); break;
@@ -196,12 +223,17 @@ bool THotKeyEngine::FromKeyIn() {
     result = LookUp();
   }
 
-  if (TargetControl != 0) P.focus.forceForeground(TargetControl, true);
+  // Display Only shows the main window next, which takes the focus: handing
+  // it to the calling program first would only deactivate the program, and
+  // that hides the window in tray mode. A press that closed our box is for
+  // the program the user is in now.
+  const bool displayOnly = Settings.HotKeyDest[HotKeySlot] == DestDisplayOnly;
+  if (TargetControl != 0 && !nextPress_ && !displayOnly) P.focus.forceForeground(TargetControl, true);
   // Typing checks the focus before each key, and keys sent before the
   // calling program has the focus back go nowhere: wait until it has it
   // (where the desktop shows only our own windows, until none of them has
   // it any more).
-  if (result)
+  if (result && !displayOnly)
     Window.WaitUntil([this] { return P.focus.focusedWindow() == TargetControl; }, FocusReturnTimeoutMs);
   return result;
 }
@@ -242,7 +274,11 @@ void THotKeyEngine::IntoKeyIn() {
   Window.ShowWindow(true);
   P.focus.forceForeground(Window.WindowHandle(), true);
   Window.ShowZipSearch(PasteZip);
-  KeepShownOnce = true;
+  // The deactivation that the window must survive is one of the press's own
+  // focus moves, which come before the program is active with it. Once it
+  // is (now, or when the desktop's word arrives: AppActivate), the next
+  // deactivation is the user's turning to another window, and hides it.
+  KeepShownOnce = !Window.IsActive();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,9 @@ class THotKeyWindow {
   // The main window.
   virtual platform::WindowId WindowHandle() = 0;
   virtual bool IsVisible() = 0;
+  // Whether the program has the keyboard focus as far as its event loop has
+  // been told.
+  virtual bool IsActive() = 0;
   // Shows the window when hidden or minimised. activate: also bring it to the
   // front; false shows it behind the program that has the focus.
   virtual void ShowWindow(bool activate) = 0;
@@ -123,7 +127,9 @@ class THotKeyEngine {
 
   // --- hook library messages ---------------------------------------------------
   // WM_HOTKEYPRESSED: wParam is the slot plus 32768 when Caps Lock was on;
-  // lParam the calling program's focused window. Dropped while one is handled.
+  // lParam the calling program's focused window. Dropped while one is
+  // handled, except while that one shows a notice or error: then the box is
+  // closed and the press runs after it, for the program focused then.
   void HotKeyMessage(std::uint32_t wParam, platform::WindowId lParam);
   // WM_SHOWPROGRAM.
   void ShowProgramMessage() { DoActivate(); }
@@ -138,6 +144,8 @@ class THotKeyEngine {
 
   // --- activation --------------------------------------------------------------------
   void DoActivate();
+  // The program got the activation.
+  void AppActivate() { KeepShownOnce = false; }
   // The program lost the activation.
   void AppDeactivate();
   // The user minimises the window. True when tray mode took it (the window is
@@ -180,7 +188,9 @@ class THotKeyEngine {
   bool KeepShownOnce = false;
 
  private:
+  void HandlePress(std::uint32_t wParam, platform::WindowId lParam);
   bool LookUp();
+  void ShowBox(const std::string& text, const char* caption);
   void Notice(const std::string& text);
   void TrayIconChanged();
   void Error(const std::string& text);
@@ -194,6 +204,8 @@ class THotKeyEngine {
   bool toldNoTray_ = false;
   bool noTrayNoticeOpen_ = false;
   bool steppedAside_ = false;  // the main window hid for the entry dialog
+  std::string pressBox_;        // the text of the press's box that is open
+  std::optional<std::uint32_t> nextPress_;  // a press that closed that box
 };
 
 }  // namespace orvex

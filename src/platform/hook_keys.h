@@ -25,4 +25,13 @@ inline std::string HotKeyTakenText(std::string_view name) {
   return "The hot key " + std::string(name) + " is already taken by another program and will not work in Orvex 2000.";
 }
 
+// The notice for a key the desktop binds to `orvex --hotkey N` (slot N)
+// while that hot key is not in use: the command's own error goes where
+// nobody reads it.
+inline std::string HotKeyNotInUseText(int slot, std::string_view name) {
+  const std::string n(name);
+  return "Hot key " + std::to_string(slot) + " (" + n + ") is not in use, so the desktop's key bound to it does "
+         "nothing.  Set it up under Configure, Keyboard Shortcuts: choose " + n + ", then Modify.";
+}
+
 }  // namespace orvex::platform

@@ -21,6 +21,7 @@ namespace {
 constexpr int CtrlShiftK = 10, CtrlShiftZ = 25;
 const QString Notice = "^Orvex 2000 Notice$";
 const QString ZipEntry = "^Zip Entry$";
+const QString ErrorBox = "^Orvex 2000 Error$";
 
 // WM_STATE of a client window as xprop reads it: "Normal", "Iconic", or
 // empty when it has none (withdrawn).
@@ -153,6 +154,64 @@ TEST_F(UnderWindowManager, PressWhileTheNoTrayNoticeIsOpenAndATrayAppearingLater
   EXPECT_TRUE(waitUntil([&] { return visibleWindows(Notice).isEmpty(); }, 15000));
   EXPECT_TRUE(waitUntil([&] { return orvex.anyMainWindow() != 0; }, 15000));
   EXPECT_TRUE(orvex.running());
+}
+
+// A box of a press left open, wherever the window manager put it, must not
+// make the hot keys seem dead: the next press closes it and runs, made from
+// the calling program or from the box itself (which gives the focus back).
+TEST_F(UnderWindowManager, APressClosesTheBoxTheLastPressLeftOpenAndRuns) {
+  OrvexProgram orvex;
+  orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"));
+  ASSERT_TRUE(orvex.start());
+  Target target;
+  ASSERT_TRUE(target.ready());
+  for (const bool fromTheBox : {false, true}) {
+    SCOPED_TRACE(fromTheBox ? "pressed in the box" : "pressed in the calling program");
+    ASSERT_TRUE(target.set("no zip here "));
+    ASSERT_TRUE(TargetFocused(target));
+    keyboard.hotKey(XK_z).sync();
+    ASSERT_TRUE(waitUntil([] { return visibleWindows(ErrorBox).size() == 1; }, 15000)) << Titles(".").toStdString();
+    // The user puts a ZIP code in the field and goes on, the box left open.
+    ASSERT_TRUE(target.set("Ship to 84101 "));
+    if (fromTheBox) {
+      ASSERT_TRUE(Activate(visibleWindows(ErrorBox).first()));
+    } else {
+      ASSERT_TRUE(TargetFocused(target));
+    }
+
+    keyboard.hotKey(XK_z).sync();
+
+    EXPECT_TRUE(target.fieldIs(1, "Ship to 84101 Salt Lake City, UT", 15000))
+        << target.field(1).toStdString() << "; open: " << Titles(".").toStdString();
+    EXPECT_TRUE(waitUntil([] { return visibleWindows(ErrorBox).isEmpty(); }, 15000)) << Titles(".").toStdString();
+    EXPECT_EQ(keyboard.focusedWindow(), target.window());
+    CloseBoxes();
+  }
+}
+
+// Tray mode: the window a Display Only press shows hides again as soon as
+// the user turns to another window, every time.
+TEST_F(UnderWindowManager, TrayWindowShownByDisplayOnlyHidesWhenAnotherWindowIsActivated) {
+  FakeTrayHost tray;
+  ASSERT_TRUE(tray.owned());
+  OrvexProgram orvex;
+  orvex.writeIni("[Preferences]\nShow Method=1\n\n" + HotKeySection(CtrlShiftZ, 1, 3, ""));
+  ASSERT_TRUE(orvex.start());
+  Target target("84101 ");
+  ASSERT_TRUE(target.ready());
+  ASSERT_TRUE(TargetFocused(target));
+  ASSERT_TRUE(waitUntil([&] { return orvex.mainWindow() == 0; }, 15000)) << "not hidden in the tray at start";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("press " + std::to_string(round + 1));
+    keyboard.hotKey(XK_z).sync();
+    unsigned long main = 0;
+    ASSERT_TRUE(waitUntil([&] { return (main = orvex.mainWindow()) != 0 && keyboard.focusedWindow() == main; }, 15000))
+        << "focus on " << keyboard.focusedWindow() << "; open: " << Titles(".").toStdString();
+
+    ASSERT_TRUE(Activate(target.window()));
+
+    EXPECT_TRUE(waitUntil([&] { return orvex.mainWindow() == 0; }, 15000)) << "open: " << Titles(".").toStdString();
+  }
 }
 
 // Tray mode where there is no tray: the program minimises instead of hiding,

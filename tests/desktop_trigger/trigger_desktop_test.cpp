@@ -39,6 +39,8 @@ TEST(TriggerOnX11, HotKeyCommandTypesOnceTheShortcutKeysAreLetGo) {
   EXPECT_EQ(target.field(1), "84101 Salt Lake City, UT");
   EXPECT_EQ(Orvex(orvex, {"--hotkey", "24"}, &err), 1);  // defined by nobody
   EXPECT_TRUE(err.contains("not in use")) << err.toStdString();
+  // A desktop's key binding shows nobody that error: the program says it.
+  EXPECT_TRUE(waitUntil([] { return visibleWindows("^Orvex 2000 Notice$").size() == 1; }, 15000));
 }
 
 TEST(TriggerOnX11, SecondStartCallsTheRunningWindowUpWithoutItsBox) {

@@ -57,6 +57,7 @@ class FakeWindow : public THotKeyWindow {
   }
   WindowId WindowHandle() override { return MainHandle; }
   bool IsVisible() override { return visible; }
+  bool IsActive() override { return active; }
   void ShowWindow(bool activate) override {
     log.push_back(activate ? "Show" : "ShowBehind");
     visible = true;
@@ -84,6 +85,7 @@ class FakeWindow : public THotKeyWindow {
   TZipInfo place;
   std::optional<std::string> userKeysIn;  // nullopt: the dialog is closed
   bool visible = true;
+  bool active = false;
   bool throwOnLookup = false;
   std::function<void(bool)> onStaysOnTop;
   std::vector<std::string> log;
@@ -285,24 +287,75 @@ TEST_F(HotKeyEngineTest, FormatOfOnlyKeyTokensPutsNothingOnTheClipboardButKeysAr
 // ---------------------------------------------------------------------------
 // Busy flag
 
-TEST_F(HotKeyEngineTest, HotKeyWhileSourceBoxIsOpenIsDropped) {
-  UseSlot(25, 1, 1, "[ZIP]");
-  UseSlot(26, 2, 2, "[ZIP]");
+// A box of a press left open (behind the program the user works in, say)
+// must not make the hot keys seem dead: the next press closes it and runs
+// after it, for the program focused then, and nothing more of the press that
+// showed the box happens.
+struct BoxLeftOpenCase {
+  const char* name;
+  std::uint16_t source, dest;
+  const char* box;  // the first press's box
+};
+void PrintTo(const BoxLeftOpenCase& c, std::ostream* os) { *os << c.name; }
+
+class PressWhileThePressesBoxIsOpen : public HotKeyEngineTest,
+                                      public ::testing::WithParamInterface<BoxLeftOpenCase> {};
+
+TEST_P(PressWhileThePressesBoxIsOpen, ClosesItAndRunsAfterIt) {
+  const BoxLeftOpenCase& c = GetParam();
+  UseSlot(25, c.source, c.dest, "[ZIP]");
+  UseSlot(26, 1, 1, "[CITY]");
   rp.hooks.initKey(&listener);
   rp.hooks.setKeys(HotKeysInUse(settings));
   rp.controlText.setText("no zip here");
-  rp.clipboard.contents = "84101";
+  rp.clipboard.contents = "no zip here";
+  win.userKeysIn = "99999";
   bool delivered = false;
-  rp.boxes.onShow = [&](const auto&) { delivered = rp.hooks.pressHotKey(26, false, OtherWindow); };
+  rp.boxes.onShow = [&](const auto& box) {
+    if (box.text != c.box) return;
+    // The user has gone on in another program and presses there.
+    rp.focus.focused = OtherWindow;
+    rp.controlText.setText("84101");
+    delivered = rp.hooks.pressHotKey(26, false, OtherWindow);
+  };
 
   ASSERT_TRUE(rp.hooks.pressHotKey(25, false, CallingField));
 
-  EXPECT_TRUE(delivered);                    // the library did send it...
-  EXPECT_EQ(rp.boxes.shown.size(), 1u);      // ...and it was dropped
-  EXPECT_TRUE(rp.clipboard.sets.empty());
-  rp.boxes.onShow = nullptr;
-  ASSERT_TRUE(rp.hooks.pressHotKey(26, false, OtherWindow));  // idle again afterwards
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(rp.boxes.dismissed, std::vector<std::string>{c.box});
+  ASSERT_EQ(rp.keys.calls.size(), 1u);
+  EXPECT_EQ(rp.keys.typed, "Salt Lake City");
+  EXPECT_EQ(rp.keys.calls[0].target, OtherWindow);
+  // The first press neither calls its program back nor shows the window.
+  for (const auto& call : rp.focus.calls) EXPECT_NE(call.window, CallingField);
+  EXPECT_EQ(std::count(win.log.begin(), win.log.end(), "Show"), 0);
+  EXPECT_FALSE(engine.HotKeyBusy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotKey, PressWhileThePressesBoxIsOpen,
+    ::testing::Values(
+        BoxLeftOpenCase{"FieldWithoutZip", 1, 1, "A valid zipcode could not be found in \"no zip here\"."},
+        BoxLeftOpenCase{"KeyedInZipNotInData", 3, 1, "No valid entries found for zip code 99999."},
+        BoxLeftOpenCase{"DisplayOnlyClipboardWithoutZip", 2, 3, "\"no zip here\" is not a valid zipcode."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Boxes that are not a press's (the start-up notice) let presses run while
+// they are open; a press then is not a reason to close them.
+TEST_F(HotKeyEngineTest, PressWhileTheNoTrayNoticeIsOpenLeavesItOpen) {
+  UseSlot(25, 2, 2, "[ZIP]");
+  rp.hooks.initKey(&listener);
+  rp.hooks.setKeys(HotKeysInUse(settings));
+  rp.clipboard.contents = "84101";
+  rp.tray.setAvailable(false);
+  bool delivered = false;
+  rp.boxes.onShow = [&](const auto&) { delivered = rp.hooks.pressHotKey(25, false, OtherWindow); };
+
+  engine.ShowTrayIcon(true);
+
+  EXPECT_TRUE(delivered);
   EXPECT_EQ(rp.clipboard.sets, std::vector<std::string>{"84101"});
+  EXPECT_TRUE(rp.boxes.dismissed.empty());
 }
 
 TEST_F(HotKeyEngineTest, PressesWhileTypingAreLostAndSoAreThoseStillHeldBack) {
@@ -416,7 +469,11 @@ TEST_F(HotKeyEngineTest, KeyInWithoutReportedFieldReturnsFocusToTheWindowFocused
 // ---------------------------------------------------------------------------
 // Display Only, activation and tray mode
 
-TEST_F(HotKeyEngineTest, DisplayOnlyShowsHiddenWindowAndSurvivesOneDeactivation) {
+// Tray mode: the window a Display Only press shows survives only the
+// deactivations of the press's own focus moves, which come before the
+// program is active with it; after that the user's first turn to another
+// window hides it.
+TEST_F(HotKeyEngineTest, DisplayOnlyShowsHiddenWindowUntilTheUserTurnsAway) {
   settings.ShowMethod = ShowInTray;
   engine.ShowTrayIcon(true);
   UseSlot(5, 2, 3, "");
@@ -429,8 +486,17 @@ TEST_F(HotKeyEngineTest, DisplayOnlyShowsHiddenWindowAndSurvivesOneDeactivation)
   EXPECT_TRUE(rp.focus.calls.back().giveFocus);
 
   win.log.clear();
-  engine.AppDeactivate();  // the first deactivation after Display Only keeps it
+  engine.AppDeactivate();  // before the program was active with it: kept
   EXPECT_TRUE(win.log.empty());
+  engine.AppActivate();
+  engine.AppDeactivate();
+  EXPECT_EQ(win.log, (std::vector<std::string>{"CloseDialogs", "Hide"}));
+
+  // Active with it already when the press ends: the first deactivation hides.
+  win.visible = false;
+  win.active = true;
+  Press(5);
+  win.log.clear();
   engine.AppDeactivate();
   EXPECT_EQ(win.log, (std::vector<std::string>{"CloseDialogs", "Hide"}));
 }

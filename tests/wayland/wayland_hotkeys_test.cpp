@@ -96,6 +96,26 @@ TEST_F(HotKeysOnWayland, CapsLockOnInTheCallingProgramDoesNotTurnTheCase) {
   EXPECT_EQ(target.field(1), "84101 XSalt Lake City, UT");
 }
 
+// A reload, the step after adding a binding, gives every keyboard of the
+// seat the configured layout again, the program's virtual keyboard too: the
+// press after it must type the same text as the press before it, not the
+// layout's characters on the keys of the program's own keymap.
+TEST_F(HotKeysOnWayland, APressAfterTheCompositorReloadsTypesTheSameText) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  for (const bool reloaded : {false, true}) {
+    SCOPED_TRACE(reloaded ? "after swaymsg reload" : "before");
+    if (reloaded) {
+      ASSERT_TRUE(desktop::output("swaymsg", {"reload"}).has_value());
+    }
+    Target target("84101 ");
+    ASSERT_TRUE(Focused(target));
+    ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+    EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(1).toStdString() << " | "
+                                                    << target.field(2).toStdString();
+    EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
+  }
+}
+
 // A Wayland program cannot see which keys the user still holds, so it cannot
 // wait for them. It need not: the compositor gives the calling program the
 // modifiers of the keyboard that types, ours, not those the user holds down
@@ -183,6 +203,12 @@ TEST_F(HotKeysOnWayland, NothingReadableHasTheFocusGivesTheNoticeAndTypesNothing
   EXPECT_EQ(target.field(2), "");
 }
 
+// A box of the program's closed as the user would: focused, then Return.
+bool CloseBox(const QString& title) {
+  return desktop::output("swaymsg", {QStringLiteral("[title=\"^%1$\"] focus").arg(title)}).has_value() &&
+         Keys({}, "Return") && waitUntil([&] { return !SwayWindow(title); }, 15000);
+}
+
 TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
   QString err;
   EXPECT_EQ(orvex.command({"--hotkey", "25"}, &err), 1);
@@ -191,6 +217,8 @@ TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
   Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY]"));
   EXPECT_EQ(orvex.command({"--hotkey", "3"}, &err), 1);  // defined, but not in use
   EXPECT_TRUE(err.contains("Hot key 3 is not in use")) << err.toStdString();
+  EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Notice"); }, 15000));
+  ASSERT_TRUE(CloseBox("Orvex 2000 Notice"));
   EXPECT_EQ(orvex.command({"--hotkey", "82"}, &err), 1);
   EXPECT_TRUE(err.contains("numbered 0 to 81")) << err.toStdString();
   for (const QStringList& args : {QStringList{"--show"}, QStringList{}}) {
@@ -205,10 +233,37 @@ TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {
   }
 }
 
-// A box of the program's closed as the user would: focused, then Return.
-bool CloseBox(const QString& title) {
-  return desktop::output("swaymsg", {QStringLiteral("[title=\"^%1$\"] focus").arg(title)}).has_value() &&
-         Keys({}, "Return") && waitUntil([&] { return !SwayWindow(title); }, 15000);
+// A key the compositor binds to a hot key that is not in use (Ctrl+Shift+A,
+// hot key 0, here): the refusal goes to the binding's error output, which
+// nobody sees, so the program says it in a box of its own.
+TEST_F(HotKeysOnWayland, ABoundKeyForAHotKeyNotInUseGivesANotice) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY]"));
+  Target target("84101 ");
+  ASSERT_TRUE(Focused(target));
+
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "a"));
+
+  EXPECT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Notice"); }, 15000));
+  EXPECT_TRUE(CloseBox("Orvex 2000 Notice"));
+  EXPECT_EQ(target.field(1), "");  // nothing typed
+}
+
+// A box of a press left open (the user went back to the calling program)
+// must not make the hot keys seem dead: the next press closes it and runs.
+TEST_F(HotKeysOnWayland, APressClosesTheBoxTheLastPressLeftOpenAndRuns) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"));
+  Target target("no zip here ");
+  ASSERT_TRUE(Focused(target));
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+  ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error"); }, 15000));
+  ASSERT_TRUE(target.set("Ship to 84101 "));
+  desktop::output("swaymsg", {"[title=\"^Orvex typing target$\"] focus"});
+  ASSERT_TRUE(Focused(target));
+
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+
+  EXPECT_TRUE(target.fieldIs(1, "Ship to 84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
+  EXPECT_TRUE(waitUntil([] { return !SwayWindow("Orvex 2000 Error"); }, 15000));
 }
 
 // The five digits of 84101 as a person types them: each held 80-120 ms,

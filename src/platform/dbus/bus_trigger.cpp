@@ -89,6 +89,7 @@ void BusTriggerHooks::HotKey(uint slot) {
     sendErrorReply(QDBusError::Failed,
                    QStringLiteral("Hot key %1 is not in use; switch it on under Configure, Keyboard Shortcuts.")
                        .arg(slot));
+    if (notInUse) QTimer::singleShot(0, this, [this, slot] { notInUse(static_cast<int>(slot)); });
     return;
   }
   if (announced_.callConfirms(static_cast<int>(slot), NowMs())) return;

@@ -42,6 +42,9 @@ class BusTriggerHooks : public QObject, public HookLibrary, protected QDBusConte
   // Runs before a triggered press is delivered, until it returns false (the
   // keys of the desktop's shortcut are still held); bounded by the caller.
   std::function<bool()> keysHeld;
+  // Runs after a call for a hot key not in use has been refused: a desktop's
+  // key binding shows nobody the refusal, so the program says it itself.
+  std::function<void(int slot)> notInUse;
 
   std::uint16_t initKey(HookListener* window) override;
   void termKey() override;

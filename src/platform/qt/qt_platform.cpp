@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/xdg_dirs.h"
 #include "platform/dbus/bus_trigger.h"
@@ -283,6 +284,16 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     return f->focusedWindow();
   };
   bus->keysHeld = keysHeld;
+  std::vector<std::string> names;
+  for (const HookKey& k : hotKeys) names.emplace_back(k.name);
+  // One box at a time: the key pressed again while it is open adds nothing.
+  bus->notInUse = [b = boxes_.get(), names = std::move(names), open = false](int slot) mutable {
+    if (open || slot < 0 || static_cast<std::size_t>(slot) >= names.size()) return;
+    open = true;
+    b->show(HotKeyNotInUseText(slot, names[static_cast<std::size_t>(slot)]), "Orvex 2000 Notice", BoxButtons::Ok,
+            BoxOwner::None);
+    open = false;
+  };
   // The compositor starts a process for each press of a bound key; sway also
   // announces the binding to its IPC clients, which comes sooner.
   if (choice_.session == DesktopSession::WaylandWlr && bus->registered() && !qEnvironmentVariableIsEmpty("SWAYSOCK"))

@@ -72,17 +72,24 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   box.show();
   box.raise();
   box.activateWindow();
-  if (buttons == BoxButtons::Ok) open_.emplace_back(&box, text);
+  if (buttons == BoxButtons::Ok) open_.push_back({&box, text, false});
   int r = box.exec();
-  std::erase_if(open_, [&box](const auto& o) { return o.first == &box || !o.first; });
-  if (before != 0) focus_->forceForeground(before, true);
+  bool giveBack = before != 0;
+  for (const OpenBox& o : open_)
+    if (o.box == &box && o.closedAway) giveBack = false;
+  std::erase_if(open_, [&box](const OpenBox& o) { return o.box == &box || !o.box; });
+  if (giveBack) focus_->forceForeground(before, true);
   if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
   return r == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
 void QtMessageBoxes::dismiss(const std::string& text) {
-  for (const auto& [box, shown] : open_)
-    if (box && shown == text) box->accept();
+  for (OpenBox& o : open_) {
+    if (!o.box || o.text != text) continue;
+    // Closed while the user is in another program: the focus stays there.
+    o.closedAway = !o.box->isActiveWindow();
+    o.box->accept();
+  }
 }
 
 std::int32_t QtScreen::width() {

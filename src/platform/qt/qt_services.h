@@ -39,7 +39,12 @@ class QtMessageBoxes : public MessageBoxes {
 
  private:
   QPointer<QWidget> main_;
-  std::vector<std::pair<QPointer<QDialog>, std::string>> open_;  // Ok boxes, innermost last
+  struct OpenBox {
+    QPointer<QDialog> box;
+    std::string text;
+    bool closedAway;  // by dismiss() while another window had the focus
+  };
+  std::vector<OpenBox> open_;  // Ok boxes, innermost last
   FocusControl* focus_ = nullptr;
 };
 

@@ -151,7 +151,6 @@ VirtualKeyboardSender::~VirtualKeyboardSender() {
 }
 
 bool VirtualKeyboardSender::upload(const std::string& keymap) {
-  if (keymap == uploaded_) return true;
   const int fd = memfd_create("orvex-keymap", MFD_CLOEXEC);
   if (fd < 0) return false;
   // The compositor maps size bytes, the terminating zero included.
@@ -164,7 +163,6 @@ bool VirtualKeyboardSender::upload(const std::string& keymap) {
   }
   if (ok) zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
   ::close(fd);
-  if (ok) uploaded_ = keymap;
   return ok;
 }
 
@@ -173,6 +171,10 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
   if (!keyboard_ || !connection_.alive()) return TypeOutcome::Failed;
   const Plan plan = MakePlan(keys);
   const std::string keymap = Compiled(plan.keymap);
+  // Uploaded at every typing, even when it is the keymap of the last one:
+  // the compositor may have replaced it since (sway gives every keyboard,
+  // virtual ones too, the configured layout again at a reload), and nothing
+  // tells a client so. Our keys would then type the layout's characters.
   if (keymap.empty() || !upload(keymap)) return TypeOutcome::Failed;
   // No modifier held or locked on our keyboard; this also makes it the seat's
   // active keyboard, so the focused program gets our keymap now.

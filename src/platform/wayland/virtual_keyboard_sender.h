@@ -50,7 +50,6 @@ class VirtualKeyboardSender : public KeySender {
 
   WaylandConnection& connection_;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
-  std::string uploaded_;  // the keymap the compositor has now
 };
 
 }  // namespace orvex::platform

@@ -248,22 +248,32 @@ TEST_F(HotKeysOnWayland, ABoundKeyForAHotKeyNotInUseGivesANotice) {
   EXPECT_EQ(target.field(1), "");  // nothing typed
 }
 
-// A box of a press left open (the user went back to the calling program)
-// must not make the hot keys seem dead: the next press closes it and runs.
+// A box of a press left open must not make the hot keys seem dead: the next
+// press closes it and runs, made from the calling program the user went
+// back to or from the box itself.
 TEST_F(HotKeysOnWayland, APressClosesTheBoxTheLastPressLeftOpenAndRuns) {
   Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"));
-  Target target("no zip here ");
+  Target target;
   ASSERT_TRUE(Focused(target));
-  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
-  ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error"); }, 15000));
-  ASSERT_TRUE(target.set("Ship to 84101 "));
-  desktop::output("swaymsg", {"[title=\"^Orvex typing target$\"] focus"});
-  ASSERT_TRUE(Focused(target));
+  for (const bool fromTheBox : {false, true}) {
+    SCOPED_TRACE(fromTheBox ? "pressed in the box" : "pressed in the calling program");
+    ASSERT_TRUE(target.set("no zip here "));
+    ASSERT_TRUE(Focused(target));
+    ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+    ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error", true); }, 15000));
+    ASSERT_TRUE(target.set("Ship to 84101 "));
+    if (!fromTheBox) {
+      desktop::output("swaymsg", {"[title=\"^Orvex typing target$\"] focus"});
+      ASSERT_TRUE(Focused(target));
+    }
 
-  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+    ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
 
-  EXPECT_TRUE(target.fieldIs(1, "Ship to 84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
-  EXPECT_TRUE(waitUntil([] { return !SwayWindow("Orvex 2000 Error"); }, 15000));
+    EXPECT_TRUE(target.fieldIs(1, "Ship to 84101 Salt Lake City, UT", 15000)) << target.field(1).toStdString();
+    EXPECT_TRUE(waitUntil([] { return !SwayWindow("Orvex 2000 Error"); }, 15000));
+    while (SwayWindow("Orvex 2000 Error") && CloseBox("Orvex 2000 Error")) {
+    }
+  }
 }
 
 // The five digits of 84101 as a person types them: each held 80-120 ms,

@@ -123,6 +123,11 @@ void TMainWinHotKeys::ShowWindow(bool activate) {
   if (activate) {
     win_.show();
     win_.raise();
+    // Asked for once the window is mapped: a request made before is kept
+    // back by the toolkit until the map arrives, and could then reach the
+    // window manager after the user has already turned to another window,
+    // which would take the focus back.
+    WaitUntil([this] { return Exposed(&win_); }, MapTimeoutMs);
     win_.activateWindow();
   } else {
     // Back as it was before it stepped aside (a window the user had

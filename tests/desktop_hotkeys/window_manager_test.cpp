@@ -55,6 +55,12 @@ QPoint ClientCorner(unsigned long w) {
   return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
 }
 
+// The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 when none.
+unsigned long ActiveWindow() {
+  const auto out = output("xdotool", {"getactivewindow"});
+  return out ? out->trimmed().toULong() : 0;
+}
+
 bool Activate(unsigned long w) { return run("xdotool", {"windowactivate", "--sync", QString::number(w)}); }
 
 class UnderWindowManager : public ::testing::Test {
@@ -190,27 +196,44 @@ TEST_F(UnderWindowManager, APressClosesTheBoxTheLastPressLeftOpenAndRuns) {
 }
 
 // Tray mode: the window a Display Only press shows hides again as soon as
-// the user turns to another window, every time.
+// the user turns to another window, every time, with the ZIP code read from
+// the calling program (Ctrl+Shift+Z) or keyed in (Ctrl+Shift+K).
 TEST_F(UnderWindowManager, TrayWindowShownByDisplayOnlyHidesWhenAnotherWindowIsActivated) {
   FakeTrayHost tray;
   ASSERT_TRUE(tray.owned());
   OrvexProgram orvex;
-  orvex.writeIni("[Preferences]\nShow Method=1\n\n" + HotKeySection(CtrlShiftZ, 1, 3, ""));
+  orvex.writeIni("[Preferences]\nShow Method=1\n\n" + HotKeySection(CtrlShiftZ, 1, 3, "") +
+                 HotKeySection(CtrlShiftK, 3, 3, ""));
   ASSERT_TRUE(orvex.start());
   Target target("84101 ");
   ASSERT_TRUE(target.ready());
   ASSERT_TRUE(TargetFocused(target));
   ASSERT_TRUE(waitUntil([&] { return orvex.mainWindow() == 0; }, 15000)) << "not hidden in the tray at start";
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("press " + std::to_string(round + 1));
-    keyboard.hotKey(XK_z).sync();
-    unsigned long main = 0;
-    ASSERT_TRUE(waitUntil([&] { return (main = orvex.mainWindow()) != 0 && keyboard.focusedWindow() == main; }, 15000))
-        << "focus on " << keyboard.focusedWindow() << "; open: " << Titles(".").toStdString();
+  for (const KeySym key : {XK_z, XK_k}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE((key == XK_z ? "from the program, press " : "keyed in, press ") + std::to_string(round + 1));
+      keyboard.hotKey(key).sync();
+      if (key == XK_k) {
+        ASSERT_TRUE(waitUntil([&] {
+          const auto dialog = visibleWindows(ZipEntry);
+          return dialog.size() == 1 && keyboard.focusedWindow() == dialog.first();
+        }, 15000)) << "open: " << Titles(".").toStdString();
+        for (KeySym digit : {XK_8, XK_4, XK_1, XK_0, XK_1}) keyboard.down(digit, 30).up(digit, 60);
+        keyboard.sync();
+      }
+      // In front as far as the window manager too is concerned (the window
+      // has the focus from the program's own request before that): turning
+      // away sooner would race the window manager's answer to the press.
+      unsigned long main = 0;
+      ASSERT_TRUE(waitUntil([&] {
+        return (main = orvex.mainWindow()) != 0 && keyboard.focusedWindow() == main;
+      }, 15000)) << "focus on " << keyboard.focusedWindow() << ", active " << ActiveWindow()
+                 << "; open: " << Titles(".").toStdString();
 
-    ASSERT_TRUE(Activate(target.window()));
+      ASSERT_TRUE(Activate(target.window()));
 
-    EXPECT_TRUE(waitUntil([&] { return orvex.mainWindow() == 0; }, 15000)) << "open: " << Titles(".").toStdString();
+      EXPECT_TRUE(waitUntil([&] { return orvex.mainWindow() == 0; }, 15000)) << "open: " << Titles(".").toStdString();
+    }
   }
 }
 

@@ -26,6 +26,12 @@ constexpr int CtrlShiftA = 0, CtrlShiftK = 10, CtrlShiftZ = 25;
 
 class HotKeysOnWayland : public ::testing::Test {
  protected:
+  // The command a bound key starts may still be on its way when a test ends
+  // (a loaded machine starts it late): its call is for this test's program,
+  // and would press a key in the next test's.
+  void TearDown() override {
+    waitUntil([] { return !desktop::output("pgrep", {"-f", "orvex --hotkey"}).has_value(); }, 15000);
+  }
   void Start(const QByteArray& ini) { ASSERT_TRUE(orvex.start(ini)); }
   // A target with the keyboard focus.
   static bool Focused(Target& t) {

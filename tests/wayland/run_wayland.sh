@@ -13,10 +13,11 @@ orvex_exe=$1
 shift
 
 source "$(dirname "$0")/../support/test_user.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-wl "$orvex_exe" "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
-cleanup() { rm -rf "$runtime"; }
+cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 chown "$user" "$runtime"
 chmod 0700 "$runtime"

@@ -1,5 +1,7 @@
 #include "mainwin/main_win.h"
 
+#include "base/press_log.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -523,7 +525,8 @@ void TMainWin::RememberPlace() {
   // Before the window was placed its position is not the user's; while the
   // frame has not yet been put in place, the place asked for is.
   if (!placed_) return;
-  const QPoint corner = framePending_ ? wantedFrame_ : pos();
+  const QWindow* w = windowHandle();
+  const QPoint corner = framePending_ ? wantedFrame_ : w ? w->framePosition() : pos();
   Settings.MainWindowLeft = corner.x();
   Settings.MainWindowTop = corner.y();
 }
@@ -553,6 +556,11 @@ std::optional<std::string> TMainWin::SaveForSession() {
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    QTimer::singleShot(0, this, &TMainWin::StartFrameWait);
+    return QMainWindow::eventFilter(watched, event);
+  }
   // A mode's Alt shortcut switches at once and leaves the focus in the
   // mode's input box: the button's own animated click would hold the focus
   // for a tenth of a second and swallow what is typed meanwhile.
@@ -624,11 +632,18 @@ void TMainWin::showEvent(QShowEvent* e) {
   const bool restyled = awaitingShow_ && recreated_;
   awaitingShow_ = recreated_ = false;
   if (!restyled && !closed_) FormShow();
-  if (framePending_ && !frameWaitStarted_) {
-    frameWaitStarted_ = true;
-    frameWait_ = QDeadlineTimer(FrameWaitMs);
-    QTimer::singleShot(0, this, &TMainWin::SettleFrame);
-  }
+  // The frame is looked for once the window is on the screen: a window
+  // manager maps it only after framing it, however late it gets to that.
+  WatchForFrame();
+}
+
+void TMainWin::WatchForFrame() {
+  QWindow* w = windowHandle();
+  if (!framePending_ || frameWaitStarted_ || !w) return;
+  if (w->isExposed())
+    QTimer::singleShot(0, this, &TMainWin::StartFrameWait);
+  else
+    w->installEventFilter(this);
 }
 
 void TMainWin::hideEvent(QHideEvent* e) {
@@ -643,12 +658,21 @@ void TMainWin::hideEvent(QHideEvent* e) {
 // its own width and title height above and left of the place, a little more
 // each start. The frame is put where it belongs as soon as the window manager
 // has framed the window and its margins are known; a window without a frame
-// (no window manager) is already there.
+// (no window manager) is already there. The wait for the margins starts when
+// the window is first on the screen, not when it is asked to show: a busy
+// window manager may map it seconds later.
 void TMainWin::PlaceFrame(const QPoint& corner) {
   move(corner);
   placed_ = true;
   wantedFrame_ = corner;
   framePending_ = true;
+}
+
+void TMainWin::StartFrameWait() {
+  if (frameWaitStarted_ || !framePending_) return;
+  frameWaitStarted_ = true;
+  frameWait_ = QDeadlineTimer(FrameWaitMs);
+  SettleFrame();
 }
 
 void TMainWin::SettleFrame() {
@@ -660,11 +684,23 @@ void TMainWin::SettleFrame() {
     return;
   }
   framePending_ = false;
-  if (framed && pos() != wantedFrame_) move(wantedFrame_);
+  if (!framed) return;
+  // The window's own margins, not the widget's record of them: that one is
+  // brought up to date only at the window's next move, and until then gives
+  // the client's corner for the frame's.
+  const QMargins m = w->frameMargins();
+  if (PressLogOn())
+    PressLog(QStringLiteral("frame at %1,%2 (margins %3,%4), wanted %5,%6")
+                 .arg(w->framePosition().x()).arg(w->framePosition().y()).arg(m.left()).arg(m.top())
+                 .arg(wantedFrame_.x()).arg(wantedFrame_.y()).toStdString());
+  if (w->framePosition() != wantedFrame_) w->setPosition(wantedFrame_ + QPoint(m.left(), m.top()));
 }
 
 bool TMainWin::event(QEvent* e) {
-  if (e->type() == QEvent::WinIdChange && awaitingShow_) recreated_ = true;
+  if (e->type() == QEvent::WinIdChange) {
+    if (awaitingShow_) recreated_ = true;
+    if (isVisible()) WatchForFrame();  // a new native window is mapped anew
+  }
   return QMainWindow::event(e);
 }
 
@@ -1027,3 +1063,4 @@ void TMainWin::MirrorAnswers() {
 }
 
 }  // namespace orvex
+

@@ -236,12 +236,14 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool placed_ = false;
   // The frame's corner asked for at start-up, until the frame is there.
   void PlaceFrame(const QPoint& corner);
+  void WatchForFrame();
+  void StartFrameWait();
   void SettleFrame();
   void RememberPlace();
   static constexpr int FrameWaitMs = 3000;  // a window manager that frames later is given up on
   QPoint wantedFrame_;
   bool framePending_ = false;
-  bool frameWaitStarted_ = false;  // at the first showing
+  bool frameWaitStarted_ = false;  // when the window is first on the screen
   QDeadlineTimer frameWait_;
   bool awaitingShow_ = false;  // hidden since the last show
   bool recreated_ = false;     // ...and given a new native window meanwhile

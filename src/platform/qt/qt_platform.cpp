@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
@@ -38,6 +39,17 @@ bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // Whether any key is down on the X server (the desktop shortcut that ran
 // `orvex --hotkey` may still be held).
+bool WaitWithEvents(const std::function<bool()>& condition, int ms) {
+  QDeadlineTimer deadline(ms);
+  QTimer wake;  // focus states also come from the accessibility bus
+  wake.start(5);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
 bool XKeysHeld() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
@@ -179,6 +191,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     auto reader = std::make_unique<AtspiFocusText>();
     keys->focusKept = [r = reader.get()] { return r->focusKept(); };
+    keys->waitFor = WaitWithEvents;
     notePress = [r = reader.get()] { r->notePress(); };
     keys->capsLock = capsLock;
     // GNOME and KDE Plasma map each keysym onto a key of the layout and drop
@@ -241,6 +254,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     auto reader = std::make_unique<AtspiFocusText>();
     keys->focusKept = [r = reader.get()] { return r->focusKept(); };
+    keys->waitFor = WaitWithEvents;
     notePress = [r = reader.get()] { r->notePress(); };
     keys_ = std::move(keys);
     focus_ = std::move(focus);

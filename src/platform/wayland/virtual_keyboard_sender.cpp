@@ -11,11 +11,15 @@
 #include <memory>
 #include <set>
 
+#include "base/press_log.h"
 #include "platform/wayland/wayland_connection.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace orvex::platform {
 namespace {
+
+// How long the first key waits for the calling program to have the keyboard.
+constexpr int FocusSettleMs = 1000;
 
 // The keys with a fixed place, on their usual evdev codes: programs that look
 // at the key code rather than the symbol (browsers do for Tab, Return and the
@@ -181,6 +185,13 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
   // the old one (or dropped): wait until it has.
   if (!connection_.roundtrip()) return TypeOutcome::Failed;
 
+  // The calling program may get the keyboard back a moment after one of our
+  // windows (the ZIP entry box) went; the compositor can pass it through
+  // another window on the way. Nothing has been typed yet, so the first key
+  // waits for the focus to settle rather than stop the typing.
+  auto focusHere = [&] { return !((ownFocus && ownFocus() != target) || (focusKept && !focusKept())); };
+  if (!focusHere() && waitFor) waitFor(focusHere, FocusSettleMs);
+
   auto tap = [this](unsigned code, bool down) {
     zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), code,
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -190,7 +201,13 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     tap(code, false);
   };
   for (std::size_t i = 0; i < keys.size();) {
-    if ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())) return TypeOutcome::FocusMoved;
+    if (!focusHere()) {
+      if (PressLogOn())
+        PressLog("typing stopped at byte " + std::to_string(i) + ": focus on " +
+                 std::to_string(ownFocus ? ownFocus() : 0) + ", calling window " +
+                 (focusKept && !focusKept() ? "no longer active" : "still active"));
+      return TypeOutcome::FocusMoved;
+    }
     const SequenceKey k = NextSequenceKey(keys, i);
     if (k.marker) {
       switch (k.byte) {

@@ -44,6 +44,9 @@ class VirtualKeyboardSender : public KeySender {
   // far as the desktop tells (another program's window activated, or its
   // own deactivated, says no); unset: not known.
   std::function<bool()> focusKept;
+  // Waits, the program's windows running, until the condition holds or
+  // the time (ms) is up; whether it holds. Unset: no wait.
+  std::function<bool(const std::function<bool()>&, int)> waitFor;
 
  private:
   bool upload(const std::string& keymap);

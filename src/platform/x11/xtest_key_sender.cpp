@@ -1,5 +1,7 @@
 #include "platform/x11/xtest_key_sender.h"
 
+#include "base/press_log.h"
+
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -292,6 +294,8 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
       // top-level to a child of its own when the window manager activates it.
       if (focus != target && (focus == None || focus == PointerRoot || TopOf(d, focus) != TopOf(d, target))) {
         XUngrabServer(d);
+        if (PressLogOn())
+          PressLog("typing stopped: focus on " + std::to_string(focus) + ", calling window " + std::to_string(target));
         outcome = TypeOutcome::FocusMoved;
         break;
       }

@@ -5,7 +5,7 @@
 #include <QClipboard>
 
 #include "desktop/desktop_support.h"
-#include "platform/qt/atspi_control_text.h"
+#include "platform/atspi/atspi_control_text.h"
 #include "platform/x11/x11_focus.h"
 #include "platform/x11/xtest_key_sender.h"
 

@@ -1,5 +1,5 @@
-#include "platform/qt/atspi_control_text.h"  // GLib before Qt
-#include "platform/wayland/atspi_focus_text.h"
+#include "platform/atspi/atspi_control_text.h"  // GLib before Qt
+#include "platform/atspi/atspi_focus_text.h"
 #include "platform/qt/qt_platform.h"
 
 #include <xcb/xcb.h>
@@ -22,7 +22,7 @@
 #include "platform/portal/remote_desktop_sender.h"
 #include "platform/posix/lock_file_objects.h"
 #include "platform/qt/qt_services.h"
-#include "platform/qt/x11_hooks.h"
+#include "platform/x11/x11_hooks.h"
 #include "platform/wayland/data_control_clipboard.h"
 #include "platform/wayland/sway_bindings.h"
 #include "platform/wayland/virtual_keyboard_sender.h"

@@ -1,6 +1,6 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
-#include "platform/qt/atspi_active_cell.h"
-#include "platform/wayland/atspi_focus_text.h"
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_active_cell.h"
+#include "platform/atspi/atspi_focus_text.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
-#include "platform/qt/atspi_active_cell.h"
-#include "platform/qt/atspi_control_text.h"
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_active_cell.h"
+#include "platform/atspi/atspi_control_text.h"
 
 #include <unistd.h>
 #include <xcb/xcb.h>

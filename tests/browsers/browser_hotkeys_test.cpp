@@ -23,7 +23,7 @@ class BrowserHotKeys : public ::testing::Test {
   void SetUp() override {
     QByteArray ini = HotKeySection(CtrlShiftZ, 1, 1, "<TAB>[CITY], [STATE]");
     ini += HotKeySection(CtrlShiftA, 2, 1, "<TAB>[CITY], [STATE]<TAB>[ZIP]");
-    ini += HotKeySection(CtrlShiftX, 1, 1, " [CITY], [STATE]");
+    ini += HotKeySection(CtrlShiftX, 1, 1, "; [CITY], [STATE]");
     ASSERT_TRUE(orvex.start(ini, [] { return BoxShown("Orvex 2000"); }));
   }
   QString dir() const { return orvex.path(""); }
@@ -112,7 +112,7 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsIsReadThroughTheKeyboard) {
       ASSERT_TRUE(chromium.reload()) << chromium.title().toStdString();
     }
     ASSERT_TRUE(Key("ctrl+shift+x"));
-    const bool typed = waitUntil([&] { return chromium.title().contains("|zip=84101 Salt Lake City, UT|city=kept|"); }, 20000);
+    const bool typed = waitUntil([&] { return chromium.title().contains("|zip=84101; Salt Lake City, UT|city=kept|"); }, 20000);
     EXPECT_TRUE(typed) << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
     right += typed;
     if (!typed && BoxShown("Orvex 2000 Error")) {
@@ -133,7 +133,7 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsTypesAtTheCaretOfATextarea) {
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
   ASSERT_TRUE(Key("ctrl+shift+x"));
-  EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|area=Ship to 84101 Salt Lake City, UT today|"); }, 20000))
+  EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|area=Ship to 84101; Salt Lake City, UT today|"); }, 20000))
       << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
 }
 

@@ -57,14 +57,19 @@ std::optional<ControlText> SelectionRead::read(WindowId window) {
   if (!changes || !text) return std::nullopt;
   const unsigned before = changes();
   if (keys_.selectToLineStart(window) != TypeOutcome::Typed) return std::nullopt;
-  // The program offers the selection once it has taken the keys in.
+  // The program offers the selection once it has taken the keys in; it may
+  // first drop the one it had (an empty selection is announced too).
   QDeadlineTimer deadline(waitMs);
   QTimer wake;
   wake.start(5);
-  while (changes() == before && !deadline.hasExpired())
+  unsigned seen = before;
+  std::optional<std::string> selected;
+  while (!(selected && !selected->empty()) && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  if (changes() == before) return std::nullopt;
-  std::optional<std::string> selected = text(window);
+    if (changes() == seen) continue;
+    seen = changes();
+    selected = text(window);
+  }
   if (!selected || selected->empty()) return std::nullopt;
   collapse(window);
   const int length = static_cast<int>(selected->size());

@@ -36,7 +36,7 @@ class SelectionRead {
   void collapse(WindowId window);
 
   // How long the program gets to offer the selection after the keys.
-  int waitMs = 150;
+  int waitMs = 200;
 
  private:
   KeySender& keys_;

@@ -23,6 +23,7 @@ namespace {
 constexpr unsigned EvBackspace = 14, EvTab = 15, EvReturn = 28, EvShift = 42, EvEscape = 1,
                    EvLeft = 105, EvRight = 106, EvDelete = 111, EvHome = 102;
 constexpr unsigned XkbOffset = 8;  // xkb keycode = evdev code + 8
+constexpr unsigned ShiftMask = 1;  // xkb's first modifier
 constexpr unsigned MaxXkbCode = 255;
 
 bool Fixed(unsigned xkbCode) {
@@ -223,8 +224,17 @@ TypeOutcome VirtualKeyboardSender::selectToLineStart(WindowId target) {
   if (keymap.empty() || !upload(keymap)) return TypeOutcome::Failed;
   zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
   if (!connection_.roundtrip()) return TypeOutcome::Failed;
-  for (const auto& [code, down] : {std::pair{EvShift, true}, {EvHome, true}, {EvHome, false}, {EvShift, false}})
+  // The compositor passes a virtual keyboard's modifiers on as they are
+  // sent, not as its keys would set them: Shift is sent with the key.
+  auto key = [this](unsigned code, bool down) {
     zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  };
+  key(EvShift, true);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, ShiftMask, 0, 0, 0);
+  key(EvHome, true);
+  key(EvHome, false);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  key(EvShift, false);
   return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;
 }
 

@@ -149,6 +149,10 @@ bool THotKeyEngine::FromProgram() {
   auto read = P.controlText.read(TargetControl);
   if (!read) {
     TargetTextLength = -1;
+    if (P.controlText.noTextFieldFocused()) {
+      Error(NoTextFieldError);
+      return false;
+    }
     const std::string why = P.controlText.whyUnreadable();
     Error("Could not obtain a zipcode from the calling program's field." + (why.empty() ? "" : "  " + why));
     return false;

@@ -1,5 +1,6 @@
-#include "platform/qt/atspi_control_text.h"  // GLib before Qt
-#include "platform/wayland/atspi_focus_text.h"
+#include "platform/atspi/atspi_control_text.h"  // GLib before Qt
+#include "platform/atspi/atspi_focus_text.h"
+#include "platform/atspi/selection_read.h"
 #include "platform/qt/qt_platform.h"
 
 #include <xcb/xcb.h>
@@ -23,7 +24,7 @@
 #include "platform/portal/remote_desktop_sender.h"
 #include "platform/posix/lock_file_objects.h"
 #include "platform/qt/qt_services.h"
-#include "platform/qt/x11_hooks.h"
+#include "platform/x11/x11_hooks.h"
 #include "platform/wayland/data_control_clipboard.h"
 #include "platform/wayland/sway_bindings.h"
 #include "platform/wayland/virtual_keyboard_sender.h"
@@ -256,13 +257,27 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->focusKept = [r = reader.get()] { return r->focusKept(); };
     keys->waitFor = WaitWithEvents;
     notePress = [r = reader.get()] { r->notePress(); };
+    if (conn.dataControl()) {
+      auto clipboard = std::make_unique<DataControlClipboard>(conn);
+      if (clipboard->hasPrimary()) {
+        selectionRead_ = std::make_unique<SelectionRead>(*keys);
+        selectionRead_->changes = [c = clipboard.get()] { return c->primaryChanges(); };
+        // Nothing on Wayland tells which program offers it: the change that
+        // follows the keys is taken as the calling program's.
+        selectionRead_->text = [c = clipboard.get()](WindowId) -> std::optional<std::string> {
+          std::string s = c->primaryText();
+          if (s.empty()) return std::nullopt;
+          return s;
+        };
+        reader->selectionRead = selectionRead_.get();
+      }
+      clipboard_ = std::move(clipboard);
+    } else {
+      clipboard_ = std::make_unique<QtClipboard>();
+    }
     keys_ = std::move(keys);
     focus_ = std::move(focus);
     controlText_ = std::move(reader);
-    if (conn.dataControl())
-      clipboard_ = std::make_unique<DataControlClipboard>(conn);
-    else
-      clipboard_ = std::make_unique<QtClipboard>();
     hotKeysOnlyByBus = true;
   } else {
     // X11 (also Xwayland where nothing better is offered): as it always was.
@@ -278,7 +293,11 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       QTimer::singleShot(ms, &loop, &QEventLoop::quit);
       loop.exec();
     };
-    controlText_ = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    auto reader = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    selectionRead_ = std::make_unique<SelectionRead>(*keys);
+    UseX11Primary(*selectionRead_, focus->available() ? focus.get() : nullptr);
+    reader->selectionRead = selectionRead_.get();
+    controlText_ = std::move(reader);
     if (focus->available()) boxes_->setFocusControl(focus.get());
     auto hooks = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
     if (hooks->attached()) keysHeld = XKeysHeld;
@@ -311,8 +330,9 @@ QtPlatform::~QtPlatform() {
   // The services that use the Wayland connection go before it.
   hooks_.reset();
   clipboard_.reset();
-  keys_.reset();
   controlText_.reset();
+  selectionRead_.reset();  // presses keys_
+  keys_.reset();
   capsSource_.reset();
 }
 

@@ -53,10 +53,12 @@ class RecordingKeySender : public KeySender {
 class FakeControlText : public ControlTextReader {
  public:
   std::optional<ControlText> read(WindowId window) override;
+  bool noTextFieldFocused() const override { return noField; }
   // Sets the text the focused control holds (its reported length included).
   void setText(const std::string& text) { answer = ControlText{text, static_cast<int>(text.size())}; }
 
   std::optional<ControlText> answer;  // nullopt: no text can be obtained
+  bool noField = false;               // with answer nullopt: nothing with text has the focus
   std::vector<WindowId> reads;
 };
 

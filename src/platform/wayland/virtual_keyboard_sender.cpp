@@ -25,12 +25,13 @@ constexpr int FocusSettleMs = 1000;
 // at the key code rather than the symbol (browsers do for Tab, Return and the
 // arrows) see what they expect.
 constexpr unsigned EvBackspace = 14, EvTab = 15, EvReturn = 28, EvShift = 42, EvEscape = 1,
-                   EvLeft = 105, EvRight = 106, EvDelete = 111;
+                   EvLeft = 105, EvRight = 106, EvDelete = 111, EvHome = 102;
 constexpr unsigned XkbOffset = 8;  // xkb keycode = evdev code + 8
+constexpr unsigned ShiftMask = 1;  // xkb's first modifier
 constexpr unsigned MaxXkbCode = 255;
 
 bool Fixed(unsigned xkbCode) {
-  for (unsigned ev : {EvBackspace, EvTab, EvReturn, EvShift, EvEscape, EvLeft, EvRight, EvDelete})
+  for (unsigned ev : {EvBackspace, EvTab, EvReturn, EvShift, EvEscape, EvLeft, EvRight, EvDelete, EvHome})
     if (xkbCode == ev + XkbOffset) return true;
   return false;
 }
@@ -77,7 +78,8 @@ Plan MakePlan(std::string_view keys) {
   Plan plan;
   const std::pair<unsigned, xkb_keysym_t> fixed[] = {
       {EvEscape, XKB_KEY_Escape}, {EvBackspace, XKB_KEY_BackSpace}, {EvReturn, XKB_KEY_Return},
-      {EvLeft, XKB_KEY_Left},     {EvRight, XKB_KEY_Right},         {EvDelete, XKB_KEY_Delete}};
+      {EvLeft, XKB_KEY_Left},     {EvRight, XKB_KEY_Right},         {EvDelete, XKB_KEY_Delete},
+      {EvHome, XKB_KEY_Home}};
   std::string codes, symbols;
   auto addCode = [&](unsigned xkbCode) {
     codes += "    <I" + std::to_string(xkbCode) + "> = " + std::to_string(xkbCode) + ";\n";
@@ -229,6 +231,27 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     if (afterKey) afterKey();
   }
   // Every key has reached the compositor before we report the typing done.
+  return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;
+}
+
+TypeOutcome VirtualKeyboardSender::selectToLineStart(WindowId target) {
+  if (!keyboard_ || !connection_.alive()) return TypeOutcome::Failed;
+  if ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())) return TypeOutcome::FocusMoved;
+  const std::string keymap = Compiled(MakePlan({}).keymap);
+  if (keymap.empty() || !upload(keymap)) return TypeOutcome::Failed;
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  if (!connection_.roundtrip()) return TypeOutcome::Failed;
+  // The compositor passes a virtual keyboard's modifiers on as they are
+  // sent, not as its keys would set them: Shift is sent with the key.
+  auto key = [this](unsigned code, bool down) {
+    zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  };
+  key(EvShift, true);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, ShiftMask, 0, 0, 0);
+  key(EvHome, true);
+  key(EvHome, false);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  key(EvShift, false);
   return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
 
 #include <algorithm>
 #include <string_view>

@@ -22,6 +22,11 @@ echo "== Full build and tests"
 configure_build "$top" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build" -j"$jobs"
 stage_done "full build"
+# The slowest tests first, so that the last minutes are not one long test
+# running alone: ctest orders by the times of earlier runs, and a new build
+# folder starts from the times recorded here.
+costs="$top/build/Testing/Temporary/CTestCostData.txt"
+[ -f "$costs" ] || { mkdir -p "$(dirname "$costs")" && cp "$top/tests/ctest_costs.txt" "$costs"; }
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")
 stage_done "tests"
 

@@ -230,6 +230,14 @@ TEST_F(MainWinTest, SecondInstanceIsRefusedAndTouchesNothing) {
   EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 0);
   EXPECT_EQ(rp.namedObjects.holders(platform::InstanceMarkName), 1) << "the first keeps its mark";
   EXPECT_EQ(ReadIni(), before);
+
+  // Where no Alt + right click reaches the program (Wayland), the box names
+  // the ways that do.
+  rp.boxes.shown.clear();
+  rp.hooks.mouseAvailable = false;
+  EXPECT_EQ(RunProgram(*app, rp.platform(), Data().string()), 0);
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].text, AlreadyRunningNoMouseMessage);
 }
 
 // ---------------------------------------------------------------------------

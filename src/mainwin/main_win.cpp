@@ -40,7 +40,6 @@
 #include "search/searches.h"
 #include "paste/hotkey_table.h"
 #include "settings/settings_file.h"
-#include "settings/time_zone.h"
 #include "print/printing.h"
 #include "mainwin/config_menu.h"
 
@@ -669,7 +668,6 @@ bool TMainWin::event(QEvent* e) {
 }
 
 void TMainWin::FormShow() {
-  DstInEffect = IsDaylightSavingTime(LocalNow());
   ScaleDims();
   setWindowTitle(QStringLiteral("Orvex 2000"));
   MenuTerminate->setText(QStringLiteral("&Terminate Orvex 2000"));

@@ -74,7 +74,6 @@ class TMainWin : public QMainWindow, public platform::HookListener {
        HotKeyEditOpen = false, ZipEntryOpen = false, FormatsOpen = false;
   bool HotKeyBusy = false;
   bool KeepShownOnce = false;
-  bool DstInEffect = false;
   std::string PasteZip;
 
   // --- main window fields ---------------------------------------------------

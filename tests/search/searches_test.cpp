@@ -149,7 +149,7 @@ TEST_F(SearchTest, ZipLineDisplaySwitches) {
   // The current time comes from the given clock, once per search.
   settings_ = TSettings{};
   settings_.ShowTimeZone = true;
-  const TLocalTime noon{2026, 1, 15, 12, 0, 0, 0};
+  const auto noon = std::chrono::sys_days{std::chrono::year{2026} / 1 / 15} + std::chrono::hours{12};
   int calls = 0;
   search_->Clock = [&] {
     ++calls;

@@ -602,6 +602,19 @@ void TMainWin::Guarded(const std::function<void()>& step) {
   }
 }
 
+// A search the user is typing never ends the program: a data file lost or
+// damaged since the start is named, and the next keystroke tries again.
+void TMainWin::GuardedSearch(const std::function<void()>& step) {
+  if (closed_) return;
+  try {
+    step();
+  } catch (const FatalDataError& e) {
+    for (const auto& m : e.messages()) Box(m, "Error");
+  } catch (const IoError& e) {
+    ShowIoError(e.systemText());
+  }
+}
+
 void TMainWin::ShowFatal(const std::vector<std::string>& messages) {
   fatal_ = true;
   for (const auto& m : messages) Box(m, "FATAL ERROR");
@@ -982,25 +995,25 @@ void TMainWin::MenuZipVersionClick() { Box(PostalData(DataDir).DataVersionText()
 const std::vector<std::string>& TMainWin::StateList() const { return data_->Data.StateList; }
 
 void TMainWin::RunZip(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheZip(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheZip(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCity(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  Guarded([&] { data_->Searches.SearchTheCity(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCity(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCityWithState(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCounty(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  Guarded([&] { data_->Searches.SearchTheCounty(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCounty(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunArea(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheArea(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheArea(text, Settings); });
   MirrorAnswers();
 }
 

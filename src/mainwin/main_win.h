@@ -188,6 +188,9 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   // Runs a step that reads the data files; fatal data errors close the
   // window after their boxes, input/output errors show the system's text.
   void Guarded(const std::function<void()>& step);
+  // The same for a search the user types: every error is shown and the
+  // program goes on.
+  void GuardedSearch(const std::function<void()>& step);
   // True once a fatal error has closed (or is closing) the window.
   bool Closed() const { return closed_; }
   // True when the program ends on a failure (a system or fatal data error).

@@ -145,7 +145,8 @@ TEST_F(CopyOrPrintDialog, DamagedCityRecordClosesTheDialogAndMissingFilesReachTh
     DoCopyOrPrint(false, ctx, data, lines, nullptr, printer);
     ADD_FAILURE() << "no error";
   } catch (const FatalDataError& e) {
-    EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::ZipFileNotFound)});
+    EXPECT_EQ(e.messages(), std::vector<std::string>{
+                                testing::MissingFileMessage(msg::ZipFileNotFound, dir.path() / "ZIPCODE.DAT")});
   }
   EXPECT_EQ(settings.LastCopyFormat, 0);
 }

@@ -198,7 +198,7 @@ TEST_F(MainWinTest, FatalDataErrorAtStartShowsItsBoxAndSavesSettings) {
   EXPECT_FALSE(Start());
   ASSERT_EQ(rp.boxes.shown.size(), 1u);
   EXPECT_EQ(rp.boxes.shown[0].caption, "FATAL ERROR");
-  EXPECT_EQ(rp.boxes.shown[0].text, msg::CountyNotFound);
+  EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(msg::CountyNotFound, Data() / "COUNTY.DAT"));
   EXPECT_TRUE(win->Failed());
   EXPECT_FALSE(win->isVisible());
   EXPECT_EQ(rp.hooks.log.back(), "TermKey");
@@ -207,13 +207,30 @@ TEST_F(MainWinTest, FatalDataErrorAtStartShowsItsBoxAndSavesSettings) {
   EXPECT_NE(ini.find("[Zip Formats]"), std::string::npos) << ini;
 }
 
+// A file only a search reads (once found at the third letter of a county
+// search, ending the program) is found at start, with path and reason.
+TEST_F(MainWinTest, FileOnlyASearchReadsIsCheckedAtStart) {
+  for (const auto& [name, notFound] : {std::pair{"COUNTY.IDX", msg::CountyIdxNotFound},
+                                       std::pair{"ZIPCODE.DAT", msg::ZipFileNotFound},
+                                       std::pair{"AREA2.DAT", msg::AreaAnxNotFound}}) {
+    Fixture().Write(Data());
+    std::filesystem::remove(Data() / name);
+    rp.boxes.shown.clear();
+    EXPECT_FALSE(Start()) << name;
+    EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"FATAL ERROR"}) << name;
+    ASSERT_FALSE(rp.boxes.shown.empty());
+    EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(notFound, Data() / name));
+    win.reset();
+  }
+}
+
 TEST_F(MainWinTest, FatalErrorsOfTheZipIndexAndAreaFileComeInOrder) {
   std::filesystem::remove(Data() / "ZIPCODE.IDX");
   std::filesystem::remove(Data() / "AREA.DAT");
   EXPECT_FALSE(Start());
   EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"FATAL ERROR", "FATAL ERROR"}));
-  EXPECT_EQ(rp.boxes.shown[0].text, msg::ZipIdxNotFound);
-  EXPECT_EQ(rp.boxes.shown[1].text, msg::AreaDatNotFound);
+  EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(msg::ZipIdxNotFound, Data() / "ZIPCODE.IDX"));
+  EXPECT_EQ(rp.boxes.shown[1].text, testing::MissingFileMessage(msg::AreaDatNotFound, Data() / "AREA.DAT"));
   EXPECT_TRUE(std::filesystem::exists(Ini()));
 }
 

@@ -390,12 +390,15 @@ TEST_F(SearchTest, DamagedOrMissingFilesAreFatal) {
   b_.RemoveFile("AREA.IDX");
   b_.RemoveFile("AREA2.DAT");
   b_.Write(dir_.path());
-  EXPECT_EQ(FatalOf(City, "sa"), msg::CityIdxNotFound);
-  EXPECT_EQ(FatalOf(State, "s"), msg::CityIdxNotFound);
-  EXPECT_EQ(FatalOf(County, "mar"), msg::CountyIdxNotFound);
+  auto missing = [&](std::string_view notFound, const char* name) {
+    return testing::MissingFileMessage(notFound, dir_.path() / name);
+  };
+  EXPECT_EQ(FatalOf(City, "sa"), missing(msg::CityIdxNotFound, "CITY.IDX"));
+  EXPECT_EQ(FatalOf(State, "s"), missing(msg::CityIdxNotFound, "CITY.IDX"));
+  EXPECT_EQ(FatalOf(County, "mar"), missing(msg::CountyIdxNotFound, "COUNTY.IDX"));
   EXPECT_EQ(FatalOf(County, "ma"), "no error");  // names only: COUNTY.IDX not needed
-  EXPECT_EQ(FatalOf(Area, "801"), msg::AreaIdxNotFound);
-  EXPECT_EQ(FatalOf(Area, "907"), msg::AreaAnxNotFound);
+  EXPECT_EQ(FatalOf(Area, "801"), missing(msg::AreaIdxNotFound, "AREA.IDX"));
+  EXPECT_EQ(FatalOf(Area, "907"), missing(msg::AreaAnxNotFound, "AREA2.DAT"));
 }
 
 TEST_F(SearchTest, CityIndexPointingBeyondCityFile) {

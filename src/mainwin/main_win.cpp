@@ -894,6 +894,23 @@ void TMainWin::RunSearchAgain() {
   if (SearchMode == 4) RunCounty(Trimmed(SearchFirstEdit->text()));
 }
 
+// Display preferences change how the lines read, not which places they list:
+// the search runs again on the same input, and the selected lines stay so.
+void TMainWin::RedrawAnswers() {
+  if (closed_ || AnswerBox->count() == 0) return;
+  std::vector<int> selected;
+  for (int i = 0; i < AnswerBox->count(); ++i)
+    if (AnswerBox->item(i)->isSelected()) selected.push_back(i);
+  const int before = AnswerBox->count();
+  if (SearchMode == 3) {
+    if (SearchSecondEdit->isEnabled()) RunCityWithState(Trimmed(SearchSecondEdit->text()));
+  } else {
+    SearchFirstEditChange();
+  }
+  if (AnswerBox->count() != before) return;
+  for (int i : selected) AnswerBox->item(i)->setSelected(true);
+}
+
 void TMainWin::AllStatesClick() {
   if (Settings.AllState) return;
   Settings.AllState = true;

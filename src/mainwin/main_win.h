@@ -124,6 +124,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void SearchCountyClick();
   void SearchAreaClick();
   void StartSearch();
+  // Runs the search shown again, after the display preferences changed.
+  void RedrawAnswers();
   // The abbreviations of the data set in use, once each, in both state boxes.
   void FillStateBoxes();
   void SearchFirstEditChange();

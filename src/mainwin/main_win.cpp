@@ -361,8 +361,8 @@ void TMainWin::BuildMenus() {
   MenuPrint->setEnabled(false);
   MenuCopy->setEnabled(false);
 
-  // The menu's shortcuts come before the edit boxes' own keys (Ctrl+A,
-  // Ctrl+C, Ctrl+Z): the boxes only get them while the menu item is disabled.
+  // The menu's shortcuts come before the boxes' own keys, except the editing
+  // keys of the text boxes (see eventFilter).
   for (QWidget* w : {static_cast<QWidget*>(SearchFirstEdit), static_cast<QWidget*>(SearchSecondEdit),
                      static_cast<QWidget*>(SearchFirstCombo->lineEdit()), static_cast<QWidget*>(AnswerBox)})
     w->installEventFilter(this);
@@ -569,6 +569,14 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (event->type() == QEvent::ShortcutOverride) {
+    // In a text box the desktop's editing keys come first, before the menu
+    // items that share them (About, Time Zone, Copy, ...).
+    if (qobject_cast<QLineEdit*>(watched)) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      for (const QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                                 QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste})
+        if (key->matches(k)) return QMainWindow::eventFilter(watched, event);
+    }
     const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
     std::vector<QMenu*> menus{MenuFile, MenuEdit, MenuConfigure, MenuTools, MenuHelp};
     while (!menus.empty()) {

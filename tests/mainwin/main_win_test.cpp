@@ -470,26 +470,51 @@ TEST_F(MainWinTest, RangeSelectingSwitchesTheSelectionStyle) {
   EXPECT_EQ(win->AnswerNumbers(), numbers);
 }
 
-TEST_F(MainWinTest, MenuShortcutsComeBeforeTheEditBoxKeys) {
+// In the search boxes the desktop's editing keys (select all, undo, copy,
+// paste) edit the text, though About, Time Zone and Copy share them; other
+// menu shortcuts still work from there, and the editing keys reach the menu
+// from the answer list.
+TEST_F(MainWinTest, EditingKeysInTheSearchBoxesEditTheText) {
   ASSERT_TRUE(Start());
   QApplication::setActiveWindow(win.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
   QTest::keyClick(win->SearchFirstEdit, Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"Version"}));
-  // Ctrl+A is the edit box's select-all, and the About item's shortcut.
-  bool aboutShown = false;
-  QTimer::singleShot(0, [&] {
-    aboutShown = win->AboutOpen;
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  rp.boxes.shown.clear();
+
+  // A modal box would stand for the menu item; none may open.
+  std::vector<std::string> opened;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      opened.push_back(win->AboutOpen ? "About" : box->windowTitle().toStdString());
+      box->close();
+    }
   });
-  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_TRUE(aboutShown);
-  // Copy is disabled while nothing can be copied: the box copies its text.
+  watch.start(0);
   QApplication::setActiveWindow(win.get());
-  Type(win->SearchFirstEdit, "84");
-  win->SearchFirstEdit->selectAll();
+  Type(win->SearchFirstEdit, "841");
+  ASSERT_TRUE(win->MenuCopy->isEnabled()) << "Copy shares Ctrl+C while there is something to copy";
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(win->SearchFirstEdit->selectedText(), "841");
   QTest::keyClick(win->SearchFirstEdit, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "84");
+  EXPECT_EQ(QApplication::clipboard()->text(), "841");
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_End);
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_0);
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(win->SearchFirstEdit->text(), "841");
+  QApplication::clipboard()->setText("84111");
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(win->SearchFirstEdit->text(), "84111");
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_TRUE(rp.boxes.shown.empty());
+
+  // From the answer list Ctrl+A is About's.
+  win->AnswerBox->setFocus();
+  QTest::keyClick(win->AnswerBox, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(opened, std::vector<std::string>{"About"});
+  watch.stop();
 }
 
 TEST_F(MainWinTest, DesignNamesAndMenus) {

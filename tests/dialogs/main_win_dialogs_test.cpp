@@ -34,7 +34,7 @@ TEST_F(MainWinDialogs, ConfigurationMenusOpenTheirDialogsAndSaveAfterEvenOnCance
       {win->MenuPreferences, "Preferences", &win->PreferencesOpen},
       {win->MenuTimeZone, "Time Zone", &win->TimeZoneOpen},
       {win->MenuKeyboardShortcuts, "Hot Key Setup", &win->HotKeyListOpen},
-      {win->MenuPastingFormats, "Modify  Format", &win->FormatsOpen},
+      {win->MenuPastingFormats, "Modify Format", &win->FormatsOpen},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(Ini());

@@ -92,7 +92,7 @@ TEST_F(SearchModes, StateThenCity) {
   EXPECT_FALSE(win->AnswerBox->isVisible()) << "no city typed yet";
   const Case cases[] = {
       {"s", true, false, "Possible Cities", {"Salt Lake City, UT", "Sandy, UT"}},
-      {"sa", true, true, "Possible Cities", {Sandy, SLC1, SLC2, SLC3}},
+      {"sa", true, true, "Possible Zip Codes", {Sandy, SLC1, SLC2, SLC3}},
       {"x", true, false, "Possible Cities", {"No matching cities found."}},
   };
   for (const auto& c : cases) Check(win->SearchSecondEdit, c);

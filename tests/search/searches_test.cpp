@@ -271,14 +271,14 @@ TEST_F(SearchTest, ByState) {
       {"", false, false, nullptr, {}, kNone},
       {"s", true, false, "Possible Cities",
        {"Salem, UT", "Salina, UT", "Salt Lake City, UT", "Saltair, UT", "Sandy, UT"}, zipCity},
-      {"sa", true, true, "Possible Cities",
+      {"sa", true, true, "Possible Zip Codes",  // ZIP lines, so not "Possible Cities"
        {"84070 Sandy, UT (Salt Lake) (801)", "84090 Sandy, UT (Salt Lake) (801)",
         "84091 Sandy, UT (Salt Lake) (801)", "84092 Sandy, UT (Salt Lake) (801)",
         "84101 Salt Lake City, UT (Salt Lake) (801)", "84102 Salt Lake City, UT (Salt Lake) (801)",
         "84111 Salt Lake City, UT (Salt Lake) (801)", "84653 Salem, UT (Utah) (801)",
         "84654 Salina, UT (Utah) (435)"},
        zipCity},
-      {"salem", true, true, "Possible Cities", {"84653 Salem, UT (Utah) (801)"}, zipCity},
+      {"salem", true, true, "Possible Zip Codes", {"84653 Salem, UT (Utah) (801)"}, zipCity},
       {"d", true, false, "Possible Cities", {"No matching cities found."}, zipCity},  // Denver is in CO
       {"z", true, false, "Possible Cities", {"No matching cities found."}, {"CITY.IDX"}},
   };

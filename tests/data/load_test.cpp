@@ -141,18 +141,28 @@ const std::vector<std::string> kAllFour = {"STATE.DAT", "COUNTY.DAT", "ZIPCODE.I
 
 class LoadFatal : public ::testing::TestWithParam<FatalCase> {};
 
+// Writes Minimal() with damage done into dir and loads it.
+struct LoadOutcome {
+  std::vector<std::string> messages;  // fatal ones
+  std::vector<std::string> opened;    // the files read, in order
+};
+LoadOutcome LoadDamaged(const std::filesystem::path& dir, const std::function<void(DataDirBuilder&)>& damage) {
+  DataDirBuilder b = Minimal();
+  damage(b);
+  b.Write(dir);
+  PostalData data(dir);
+  LoadOutcome out;
+  data.OnFileOpen = [&](std::string_view name) { out.opened.emplace_back(name); };
+  out.messages = FatalMessages(data);
+  return out;
+}
+
 TEST_P(LoadFatal, ReportsExactMessages) {
   const FatalCase& c = GetParam();
   TempDir dir;
-  DataDirBuilder b = Minimal();
-  c.damage(b);
-  b.Write(dir.path());
-  PostalData data(dir.path());
-  std::vector<std::string> opened;
-  data.OnFileOpen = [&](std::string_view name) { opened.emplace_back(name); };
-  std::vector<std::string> expected(c.messages.begin(), c.messages.end());
-  EXPECT_EQ(FatalMessages(data), expected);
-  EXPECT_EQ(opened, c.opened);
+  const LoadOutcome r = LoadDamaged(dir.path(), c.damage);
+  EXPECT_EQ(r.messages, std::vector<std::string>(c.messages.begin(), c.messages.end()));
+  EXPECT_EQ(r.opened, c.opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,24 +207,16 @@ TEST(LoadInData, EveryMissingSearchFileIsNamedAtStartWithPathAndReason) {
   };
   for (const auto& [name, notFound] : files) {
     TempDir dir;
-    DataDirBuilder b = Minimal();
-    b.RemoveFile(name);
-    b.Write(dir.path());
-    PostalData data(dir.path());
-    std::vector<std::string> opened;
-    data.OnFileOpen = [&](std::string_view f) { opened.emplace_back(f); };
-    const std::string reason = (dir.path() / name).string() + ": No such file or directory";
-    EXPECT_EQ(FatalMessages(data), std::vector<std::string>{msg::FileNotOpened(notFound, true, reason)});
-    EXPECT_TRUE(opened.empty()) << name;
+    const LoadOutcome r = LoadDamaged(dir.path(), [name = name](DataDirBuilder& b) { b.RemoveFile(name); });
+    EXPECT_EQ(r.messages, std::vector<std::string>{testing::MissingFileMessage(notFound, dir.path() / name)});
+    EXPECT_TRUE(r.opened.empty()) << name;
   }
   // Two at once: both named, in the order of the load.
   TempDir dir;
-  DataDirBuilder b = Minimal();
-  b.RemoveFile("COUNTY.IDX");
-  b.RemoveFile("ZIPCODE.IDX");
-  b.Write(dir.path());
-  PostalData data(dir.path());
-  const std::vector<std::string> messages = FatalMessages(data);
+  const std::vector<std::string> messages = LoadDamaged(dir.path(), [](DataDirBuilder& b) {
+                                              b.RemoveFile("COUNTY.IDX");
+                                              b.RemoveFile("ZIPCODE.IDX");
+                                            }).messages;
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Zip Code Index File could not be found: " + (dir.path() / "ZIPCODE.IDX").string() +
                              ": No such file or directory.");

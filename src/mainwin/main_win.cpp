@@ -42,7 +42,6 @@
 #include "search/searches.h"
 #include "paste/hotkey_table.h"
 #include "settings/settings_file.h"
-#include "settings/time_zone.h"
 #include "print/printing.h"
 #include "mainwin/config_menu.h"
 
@@ -364,8 +363,8 @@ void TMainWin::BuildMenus() {
   MenuPrint->setEnabled(false);
   MenuCopy->setEnabled(false);
 
-  // The menu's shortcuts come before the edit boxes' own keys (Ctrl+A,
-  // Ctrl+C, Ctrl+Z): the boxes only get them while the menu item is disabled.
+  // The menu's shortcuts come before the boxes' own keys, except the editing
+  // keys of the text boxes (see eventFilter).
   for (QWidget* w : {static_cast<QWidget*>(SearchFirstEdit), static_cast<QWidget*>(SearchSecondEdit),
                      static_cast<QWidget*>(SearchFirstCombo->lineEdit()), static_cast<QWidget*>(AnswerBox)})
     w->installEventFilter(this);
@@ -578,6 +577,14 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (event->type() == QEvent::ShortcutOverride) {
+    // In a text box the desktop's editing keys come first, before the menu
+    // items that share them (About, Time Zone, Copy, ...).
+    if (qobject_cast<QLineEdit*>(watched)) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      for (const QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                                 QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste})
+        if (key->matches(k)) return QMainWindow::eventFilter(watched, event);
+    }
     const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
     std::vector<QMenu*> menus{MenuFile, MenuEdit, MenuConfigure, MenuTools, MenuHelp};
     while (!menus.empty()) {
@@ -606,6 +613,19 @@ void TMainWin::Guarded(const std::function<void()>& step) {
     step();
   } catch (const FatalDataError& e) {
     ShowFatal(e.messages());
+  } catch (const IoError& e) {
+    ShowIoError(e.systemText());
+  }
+}
+
+// A search the user is typing never ends the program: a data file lost or
+// damaged since the start is named, and the next keystroke tries again.
+void TMainWin::GuardedSearch(const std::function<void()>& step) {
+  if (closed_) return;
+  try {
+    step();
+  } catch (const FatalDataError& e) {
+    for (const auto& m : e.messages()) Box(m, "Error");
   } catch (const IoError& e) {
     ShowIoError(e.systemText());
   }
@@ -705,7 +725,6 @@ bool TMainWin::event(QEvent* e) {
 }
 
 void TMainWin::FormShow() {
-  DstInEffect = IsDaylightSavingTime(LocalNow());
   ScaleDims();
   setWindowTitle(QStringLiteral("Orvex 2000"));
   MenuTerminate->setText(QStringLiteral("&Terminate Orvex 2000"));
@@ -919,6 +938,23 @@ void TMainWin::RunSearchAgain() {
   if (SearchMode == 4) RunCounty(Trimmed(SearchFirstEdit->text()));
 }
 
+// Display preferences change how the lines read, not which places they list:
+// the search runs again on the same input, and the selected lines stay so.
+void TMainWin::RedrawAnswers() {
+  if (closed_ || AnswerBox->count() == 0) return;
+  std::vector<int> selected;
+  for (int i = 0; i < AnswerBox->count(); ++i)
+    if (AnswerBox->item(i)->isSelected()) selected.push_back(i);
+  const int before = AnswerBox->count();
+  if (SearchMode == 3) {
+    if (SearchSecondEdit->isEnabled()) RunCityWithState(Trimmed(SearchSecondEdit->text()));
+  } else {
+    SearchFirstEditChange();
+  }
+  if (AnswerBox->count() != before) return;
+  for (int i : selected) AnswerBox->item(i)->setSelected(true);
+}
+
 void TMainWin::AllStatesClick() {
   if (Settings.AllState) return;
   Settings.AllState = true;
@@ -1020,25 +1056,25 @@ void TMainWin::MenuZipVersionClick() { Box(PostalData(DataDir).DataVersionText()
 const std::vector<std::string>& TMainWin::StateList() const { return data_->Data.StateList; }
 
 void TMainWin::RunZip(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheZip(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheZip(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCity(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  Guarded([&] { data_->Searches.SearchTheCity(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCity(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCityWithState(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCounty(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  Guarded([&] { data_->Searches.SearchTheCounty(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCounty(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunArea(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheArea(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheArea(text, Settings); });
   MirrorAnswers();
 }
 

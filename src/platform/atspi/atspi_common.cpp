@@ -246,7 +246,7 @@ std::string exposureStep(AtspiAccessible* app) {
   g_free(name);
   return program + " shows the fields of web pages to Orvex 2000 only when it is started with the option "
                    "--force-renderer-accessibility: start it that way (see \"Reading the focused field\" in the "
-                   "README).";
+                   "manual, docs/reading-fields.md).";
 }
 
 void turnOnAccessibility() {

@@ -104,7 +104,10 @@ class RecordingHooks : public HookLibrary {
   // Alt + right click: WM_SHOWPROGRAM when the mouse hook is installed.
   bool altRightClick();
 
+  bool mouseCallUp() const override { return mouseAvailable; }
+
   std::uint16_t initKeyResult = 1;
+  bool mouseAvailable = true;
   std::vector<std::string> log;  // "InitKey", "TermKey", "InitMouse", "TermMouse", "SetKeys"
   HookListener* keyWindow = nullptr;    // last given to initKey; null when removed
   HookListener* mouseWindow = nullptr;  // last given to initMouse; null when removed

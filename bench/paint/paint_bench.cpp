@@ -8,7 +8,8 @@
 // over.
 // Run on a private X server: bench/paint/run.sh [rounds] [accessibility on|off].
 // $ORVEX_BENCH_EXE names another build of the program to measure (with its
-// data beside it), for a before-and-after comparison.
+// data beside it), for a before-and-after comparison; $ORVEX_BENCH_RECTS=1
+// lists every damaged rectangle, to see what was repainted.
 #include <poll.h>
 
 #include <QProcess>
@@ -175,6 +176,8 @@ class Bench {
   bool IsAnswerDamage(const XEvent& ev) const {
     if (ev.type != damageEvent_) return false;
     const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(ev);
+    if (std::getenv("ORVEX_BENCH_RECTS"))
+      std::fprintf(stderr, "damage %d,%d %dx%d\n", damage.area.x, damage.area.y, damage.area.width, damage.area.height);
     return damage.area.width > kCaretWidth || damage.area.height > kCaretHeight;
   }
 

@@ -185,12 +185,16 @@ TEST_F(SearchTest, SetBehindTheLinkAnswersAlike) {
   std::vector<Result> inPlace;
   for (const auto& [mode, text] : inputs) inPlace.push_back(Run(mode, text));
 
+  // The files as orvex-mkdata puts them in use: a set of their own behind the link.
+  auto loadLinked = [this](const TempDir& dir) {
+    b_.WriteWithManifest(dir.path() / "data.1");
+    std::filesystem::create_directory_symlink("data.1", dir.path() / "data");
+    data_ = std::make_unique<PostalData>(dir.path());
+    data_->LoadInData();
+    search_ = std::make_unique<TSearches>(*data_, list_);
+  };
   TempDir linked;
-  b_.WriteWithManifest(linked.path() / "data.1");
-  std::filesystem::create_directory_symlink("data.1", linked.path() / "data");
-  data_ = std::make_unique<PostalData>(linked.path());
-  data_->LoadInData();
-  search_ = std::make_unique<TSearches>(*data_, list_);
+  loadLinked(linked);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Result r = Run(inputs[i].first, inputs[i].second);
     EXPECT_EQ(r.items, inPlace[i].items) << inputs[i].second;
@@ -204,11 +208,7 @@ TEST_F(SearchTest, SetBehindTheLinkAnswersAlike) {
   zips.pop_back();
   b_.SetFile("ZIPCODE.DAT", zips);
   TempDir cut;
-  b_.WriteWithManifest(cut.path() / "data.1");
-  std::filesystem::create_directory_symlink("data.1", cut.path() / "data");
-  data_ = std::make_unique<PostalData>(cut.path());
-  data_->LoadInData();
-  search_ = std::make_unique<TSearches>(*data_, list_);
+  loadLinked(cut);
   EXPECT_EQ(FatalOf(City, "sag"), msg::ZipFileCorrupt);
 }
 

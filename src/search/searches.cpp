@@ -33,14 +33,11 @@ void TSearches::StartClock(const TSettings& settings) {
 
 const std::string& TSearches::TimeText(std::uint8_t timeZoneCode, const TSettings& settings) const {
   TimeTexts& t = times_;
-  if (t.Now != now_ || t.ShowTimeZone != settings.ShowTimeZone || t.ShowCurrentTime != settings.ShowCurrentTime ||
-      t.DaylightSavings != settings.DaylightSavings || t.UserTimeZone != settings.UserTimeZone) {
+  if (t.Now != now_ || t.ShowTimeZone != settings.ShowTimeZone || t.ShowCurrentTime != settings.ShowCurrentTime) {
     t.Made.fill(false);
     t.Now = now_;
     t.ShowTimeZone = settings.ShowTimeZone;
     t.ShowCurrentTime = settings.ShowCurrentTime;
-    t.DaylightSavings = settings.DaylightSavings;
-    t.UserTimeZone = settings.UserTimeZone;
   }
   if (!t.Made[timeZoneCode]) {
     t.Text[timeZoneCode] = DoTime(timeZoneCode, settings, now_);
@@ -249,7 +246,8 @@ void TSearches::SearchTheCityWithState(std::string_view text, const TSettings& s
   list_.ShowOutputControls(n >= 2);
   if (n == 0) return;
   list_.Clear();
-  list_.Label = "Possible Cities";
+  // One letter lists the state's cities, more list their ZIP codes.
+  list_.Label = n == 1 ? "Possible Cities" : "Possible Zip Codes";
   ScanCitiesWithZips(UpperCaseAscii(text), settings, &TSearches::GetNextCityStateWithState);
 }
 

@@ -5,6 +5,7 @@
 // the postal data's readers. Settings are read at each call. Each search
 // first takes up a data set that has replaced the one in use.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,8 +63,8 @@ class TSearches {
   // The data set (PostalData::SetSerial) the answer list was last filled from.
   int ListSetSerial() const { return listSerial_; }
 
-  // The clock behind the current-time text.
-  std::function<TLocalTime()> Clock = [] { return LocalNow(); };
+  // The clock behind the current-time text: the true time (UTC).
+  std::function<std::chrono::system_clock::time_point()> Clock = [] { return std::chrono::system_clock::now(); };
 
  private:
   bool Matches(std::string_view name, std::string_view key) const;
@@ -91,15 +92,14 @@ class TSearches {
   AnswerList& list_;
   std::string stateAbbreviation_;
   int listSerial_ = 0;
-  TLocalTime now_{};
+  std::chrono::system_clock::time_point now_{};
   // The time texts of the current search, by zone code, and what they were
   // made from; any difference starts them afresh.
   struct TimeTexts {
     std::array<std::string, 256> Text;
     std::array<bool, 256> Made{};
-    TLocalTime Now;
-    bool ShowTimeZone = false, ShowCurrentTime = false, DaylightSavings = false;
-    int UserTimeZone = 0;
+    std::chrono::system_clock::time_point Now;
+    bool ShowTimeZone = false, ShowCurrentTime = false;
   };
   mutable TimeTexts times_;
 };

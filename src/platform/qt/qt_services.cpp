@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "base/press_log.h"
 #include "platform/x11/x11_tray_watch.h"
 
 namespace orvex::platform {
@@ -52,6 +53,7 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   // not shown yet, or hidden in the tray) would put it anywhere, so such a box
   // is centred on the screen instead, modal all the same.
   if (parent && !parent->isVisible()) parent = nullptr;
+  PressLog("box \"" + caption + "\": " + text);
   QMessageBox box(parent);
   box.setWindowTitle(latin1(caption));
   // Messages quote text from other programs and the clipboard: a huge one

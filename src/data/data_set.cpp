@@ -216,6 +216,10 @@ std::optional<DataFile> DataSetDir::OpenFile(std::string_view name) const {
     ::close(fd);
     return std::nullopt;
   }
+  // A set behind the link is written whole and never changed in place, so
+  // its files can be mapped; files lying in the directory itself may be
+  // overwritten by hand at any moment and are read through the buffer.
+  if (NeedsManifest()) return DataFile::MappedFromStream(f, static_cast<std::uint64_t>(st.st_size));
   return DataFile::FromStream(f, static_cast<std::uint64_t>(st.st_size));
 }
 

@@ -1088,14 +1088,19 @@ void TMainWin::MirrorAnswers() {
   ShowOutputControls(a.OutputControlsShown());
   AnswerBoxLabel->setText(FromLatin1(a.Label));
   SetAccessibleCaption(AnswerBox, a.Label.empty() ? QStringLiteral("Answers") : AnswerBoxLabel->text());
-  AnswerBox->setUpdatesEnabled(false);
-  AnswerBox->clear();
-  for (const TAnswerItem& item : a.Items()) {
-    auto* w = new QListWidgetItem(FromLatin1(item.Text));
-    w->setData(Qt::UserRole, static_cast<qulonglong>(item.Number));
-    AnswerBox->addItem(w);
+  // The lines go in with the model's signals held back and the view is then
+  // reset once: one layout, one repaint of the list and one change on the
+  // accessibility bus per search, rather than one per line.
+  {
+    const QSignalBlocker hold(AnswerBox->model());
+    AnswerBox->clear();
+    for (const TAnswerItem& item : a.Items()) {
+      auto* w = new QListWidgetItem(FromLatin1(item.Text));
+      w->setData(Qt::UserRole, static_cast<qulonglong>(item.Number));
+      AnswerBox->addItem(w);
+    }
   }
-  AnswerBox->setUpdatesEnabled(true);
+  AnswerBox->reset();
 }
 
 }  // namespace orvex

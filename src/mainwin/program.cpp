@@ -1,5 +1,6 @@
 #include "mainwin/program.h"
 
+#include "gui/caret_rest.h"
 #include "mainwin/main_win.h"
 #include "mainwin/session_end.h"
 #include "settings/settings.h"
@@ -55,6 +56,7 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
 
   if (!window.FormCreate() || window.Closed()) return window.Failed() ? 1 : 0;
   created = true;
+  TCaretRest caretRest;
   window.show();
   const int rc = app.exec();
   // The loop may also end without the window closing (a session manager's

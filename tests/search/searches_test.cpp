@@ -158,6 +158,56 @@ TEST_F(SearchTest, ZipLineDisplaySwitches) {
   EXPECT_EQ(Run(Zip, "841").items[0],
             "84101 Salt Lake City, UT (Salt Lake) (801)" + DoTime(0x85, settings_, noon));
   EXPECT_EQ(calls, 1);
+
+  // Each search shows its own moment and the display switches of its own
+  // call, however the lines of one search share their time texts.
+  const auto later = noon + std::chrono::hours{3} + std::chrono::minutes{30};
+  search_->Clock = [&] { return later; };
+  for (bool zoneName : {true, false}) {
+    settings_.ShowTimeZone = zoneName;
+    const Lines lines = Run(Zip, "841").items;
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.ends_with("(801)" + DoTime(0x85, settings_, later))) << line;
+    }
+  }
+  EXPECT_NE(DoTime(0x85, settings_, later), DoTime(0x85, settings_, noon)) << "the two moments must differ";
+}
+
+// A set behind the link is read from a mapping of its files: the same lines as
+// read through the buffer, and a file cut short is as corrupt as ever.
+TEST_F(SearchTest, SetBehindTheLinkAnswersAlike) {
+  const std::vector<std::pair<Mode, std::string>> inputs = {
+      {Zip, "84"}, {Zip, "841"}, {Zip, "84101"}, {City, "sa"}, {City, "salt"},
+      {State, "s"}, {County, "sal"}, {County, "s"}, {Area, "801"}, {Area, "907"}};
+  std::vector<Result> inPlace;
+  for (const auto& [mode, text] : inputs) inPlace.push_back(Run(mode, text));
+
+  // The files as orvex-mkdata puts them in use: a set of their own behind the link.
+  auto loadLinked = [this](const TempDir& dir) {
+    b_.WriteWithManifest(dir.path() / "data.1");
+    std::filesystem::create_directory_symlink("data.1", dir.path() / "data");
+    data_ = std::make_unique<PostalData>(dir.path());
+    data_->LoadInData();
+    search_ = std::make_unique<TSearches>(*data_, list_);
+  };
+  TempDir linked;
+  loadLinked(linked);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Result r = Run(inputs[i].first, inputs[i].second);
+    EXPECT_EQ(r.items, inPlace[i].items) << inputs[i].second;
+    EXPECT_EQ(r.label, inPlace[i].label) << inputs[i].second;
+  }
+
+  // ZIPCODE.DAT one byte short, in a set of its own (a manifest would refuse
+  // a changed file): the last record is cut.
+  b_.AddCityWithRecords("Sagebrush", kUT, {static_cast<std::uint16_t>(b_.Files().at("ZIPCODE.DAT").size() / 13 - 1)});
+  std::string zips = b_.Files().at("ZIPCODE.DAT");
+  zips.pop_back();
+  b_.SetFile("ZIPCODE.DAT", zips);
+  TempDir cut;
+  loadLinked(cut);
+  EXPECT_EQ(FatalOf(City, "sag"), msg::ZipFileCorrupt);
 }
 
 // Military and island places without a county or an area code: the part is

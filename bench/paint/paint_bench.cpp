@@ -32,32 +32,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-// The XDamage calls used here (only the library is installed, not its header).
-extern "C" {
-using Damage = XID;
-Bool XDamageQueryExtension(Display* dpy, int* eventBase, int* errorBase);
-Status XDamageQueryVersion(Display* dpy, int* major, int* minor);
-Damage XDamageCreate(Display* dpy, Drawable drawable, int level);
-void XDamageDestroy(Display* dpy, Damage damage);
-struct XDamageNotifyEvent {
-  int type;
-  unsigned long serial;
-  Bool send_event;
-  Display* display;
-  Drawable drawable;
-  Damage damage;
-  int level;
-  Bool more;
-  Time timestamp;
-  XRectangle area;
-  XRectangle geometry;
-};
-}
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReportRawRectangles = 0;
+constexpr int kReportRawRectangles = XDamageReportRawRectangles;
 constexpr int kQuietMs = 150;
 constexpr int kCaretWidth = 12, kCaretHeight = 40;  // pixels: the caret and its margin
 

@@ -47,15 +47,15 @@ std::optional<std::vector<ZipPoint>> DecodeZipPoints(std::string_view bytes, std
     p.Zip = Le32(b);
     p.LatE6 = static_cast<std::int32_t>(Le32(b + 4));
     p.LonE6 = static_cast<std::int32_t>(Le32(b + 8));
-    const std::string where = "record " + std::to_string(i) + ": ";
+    auto where = [i] { return "record " + std::to_string(i) + ": "; };
     if (p.Zip > 99999) {
-      problem = where + "ZIP code " + std::to_string(p.Zip) + " has more than five digits";
+      problem = where() + "ZIP code " + std::to_string(p.Zip) + " has more than five digits";
     } else if (i > 0 && p.Zip <= points[i - 1].Zip) {
-      problem = where + "ZIP code " + ZipNumberText(p.Zip) + " is not after " + ZipNumberText(points[i - 1].Zip);
+      problem = where() + "ZIP code " + ZipNumberText(p.Zip) + " is not after " + ZipNumberText(points[i - 1].Zip);
     } else if (p.LatE6 < -90 * MicroDegrees || p.LatE6 > 90 * MicroDegrees) {
-      problem = where + "latitude " + Degrees(p.LatE6) + " is beyond 90 degrees";
+      problem = where() + "latitude " + Degrees(p.LatE6) + " is beyond 90 degrees";
     } else if (p.LonE6 < -180 * MicroDegrees || p.LonE6 > 180 * MicroDegrees) {
-      problem = where + "longitude " + Degrees(p.LonE6) + " is beyond 180 degrees";
+      problem = where() + "longitude " + Degrees(p.LonE6) + " is beyond 180 degrees";
     } else {
       continue;
     }
@@ -96,6 +96,8 @@ ZipPointIndex::ZipPointIndex(std::vector<ZipPoint> points) : points_(std::move(p
   byCell_.resize(points_.size());
   std::vector<std::uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
   for (std::size_t i = 0; i < points_.size(); ++i) byCell_[next[cellOf[i]]++] = static_cast<std::uint32_t>(i);
+  for (int c = 0; c < Rows * Cols; ++c)
+    if (cellStart_[c + 1] > cellStart_[c]) occupied_.push_back({c / Cols - 89.5, c % Cols - 179.5, c});
 }
 
 const ZipPoint* ZipPointIndex::Find(std::uint32_t zip) const {
@@ -148,17 +150,36 @@ std::vector<ZipPointIndex::Hit> ZipPointIndex::Within(double lat, double lon, do
 
 std::optional<ZipPointIndex::Hit> ZipPointIndex::Nearest(double lat, double lon) const {
   if (points_.empty()) return std::nullopt;
-  // Widening circles: the nearest point inside one is the nearest of all.
-  for (double r = 16;; r *= 4) {
-    if (r > MaxDistanceMiles) r = MaxDistanceMiles + 1;
-    std::optional<Hit> best;
-    ForCells(lat, lon, r, [&](const ZipPoint& p) {
-      const double d = GreatCircleMiles(lat, lon, p.Lat(), p.Lon());
-      if (d <= r && (!best || d < best->Miles || (d == best->Miles && p.Zip < best->Point->Zip)))
-        best = Hit{&p, d};
-    });
-    if (best || r > MaxDistanceMiles) return best;
+  std::optional<Hit> best;
+  auto consider = [&](const ZipPoint& p) {
+    const double d = GreatCircleMiles(lat, lon, p.Lat(), p.Lon());
+    if (!best || d < best->Miles || (d == best->Miles && p.Zip < best->Point->Zip)) best = Hit{&p, d};
+  };
+  // Among ZIP codes a small circle mostly holds the answer: the nearest
+  // point inside it is the nearest of all.
+  for (double r : {16.0, 64.0}) {
+    ForCells(lat, lon, r, consider);
+    if (best && best->Miles <= r) return best;
   }
+  // Far from every point (the poles, the open sea): every occupied cell whose
+  // nearest edge may lie nearer than the best point so far. No point of a
+  // cell lies farther from its centre than the half diagonal at the equator.
+  // The cell with the nearest centre first gives a bound that leaves few others.
+  constexpr double kCellReach = 49.5;
+  std::vector<double> toCentre(occupied_.size());
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < occupied_.size(); ++i) {
+    toCentre[i] = GreatCircleMiles(lat, lon, occupied_[i].lat, occupied_[i].lon);
+    if (toCentre[i] < toCentre[first]) first = i;
+  }
+  auto visit = [&](std::size_t i) {
+    for (std::uint32_t k = cellStart_[occupied_[i].index]; k < cellStart_[occupied_[i].index + 1]; ++k)
+      consider(points_[byCell_[k]]);
+  };
+  visit(first);
+  for (std::size_t i = 0; i < occupied_.size(); ++i)
+    if (i != first && toCentre[i] - kCellReach <= best->Miles) visit(i);
+  return best;
 }
 
 }  // namespace orvex

@@ -79,6 +79,11 @@ class ZipPointIndex {
   std::vector<ZipPoint> points_;        // ascending ZIP
   std::vector<std::uint32_t> cellStart_;  // Rows * Cols + 1 offsets into byCell_
   std::vector<std::uint32_t> byCell_;     // point positions, cell by cell
+  struct Cell {
+    double lat, lon;  // centre
+    int index;
+  };
+  std::vector<Cell> occupied_;  // the cells holding points
 };
 
 }  // namespace orvex

@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, const char*> places[] = {
         {"40.75", "-73.99"}, {"52", "179.9"}, {"90", "0"}, {"-90", "0"}, {"0", "0"}};
     for (const auto& [lat, lon] : places) {
-      benchmark::RegisterBenchmark((std::string("at/") + lat + "," + lon).c_str(), [lat = lat, lon = lon](benchmark::State& state) {
+      benchmark::RegisterBenchmark((std::string("at/") + lat + "/" + lon).c_str(), [lat = lat, lon = lon](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(nearby.At(lat, lon).Answers.size());
       })->Unit(benchmark::kMicrosecond);
     }

@@ -1,5 +1,6 @@
 #include "search/nearby.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -132,20 +133,41 @@ bool TNearby::PlaceOf(const TNearAnswer& answer, TNameCaps settings, DistanceUni
 }
 
 std::string TNearby::AnswerLine(const TNearAnswer& answer, const TSettings& settings, DistanceUnit unit) {
-  const TZipIndexEntry& entry = data_.ZipIndex[answer.Zip / 100];
-  if (!entry.HasZips()) return {};
+  return AnswerLines({answer}, settings, unit).front();
+}
+
+std::vector<std::string> TNearby::AnswerLines(const std::vector<TNearAnswer>& answers, const TSettings& settings,
+                                              DistanceUnit unit) {
+  std::vector<std::string> out(answers.size());
+  if (answers.empty()) return out;
   ZipFile zips = data_.OpenZipFile();
+  CityFile city = data_.OpenCityFile();
+  AnswerList scratch;
+  TSearches lines(data_, scratch);
   TZipRecord rec;
-  for (std::uint32_t i = 0; i < entry.RecordCount; ++i) {
-    zips.ReadRecord(std::uint64_t{entry.FirstRecord} + i, rec);
-    if (rec.ZipValue() != answer.Zip) continue;
-    CityFile city = data_.OpenCityFile();
-    AnswerList scratch;
-    TSearches lines(data_, scratch);
-    return lines.ZipAnswerLine(rec, data_.GetCityState(city, rec.CityOffset, settings), settings) + "  " +
-           DistanceText(answer.Miles, unit);
+  // In ZIP order the records are read front to back, mostly from the buffer.
+  std::vector<std::size_t> order(answers.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return answers[x].Zip < answers[y].Zip; });
+  for (const std::size_t a : order) {
+    const TZipIndexEntry& entry = data_.ZipIndex[answers[a].Zip / 100];
+    if (!entry.HasZips()) continue;
+    // orvex-mkdata writes a prefix's records in ascending order, so a binary
+    // search finds the one; a set from elsewhere may not be sorted: then a scan.
+    std::uint32_t lo = 0, hi = entry.RecordCount;
+    while (lo < hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      zips.ReadRecord(std::uint64_t{entry.FirstRecord} + mid, rec);
+      if (rec.ZipValue() < answers[a].Zip) lo = mid + 1; else hi = mid;
+    }
+    if (lo < entry.RecordCount) zips.ReadRecord(std::uint64_t{entry.FirstRecord} + lo, rec);
+    for (std::uint32_t i = 0; rec.ZipValue() != answers[a].Zip && i < entry.RecordCount; ++i)
+      zips.ReadRecord(std::uint64_t{entry.FirstRecord} + i, rec);
+    if (rec.ZipValue() != answers[a].Zip) continue;
+    out[a] = lines.ZipAnswerLine(rec, data_.GetCityState(city, rec.CityOffset, settings), settings) + "  " +
+             DistanceText(answers[a].Miles, unit);
   }
-  return {};
+  return out;
 }
 
 }  // namespace orvex

@@ -94,6 +94,9 @@ TNearResult TNearby::Near(std::string_view zip, std::string_view distance, Dista
   TNearResult r;
   for (const ZipPointIndex::Hit& h : index_->Within(from->Lat(), from->Lon(), miles))
     r.Answers.push_back({h.Point->Zip, h.Miles, h.Point->Lat(), h.Point->Lon()});
+  // The ZIP code asked about first, before others that share its point.
+  const auto self = std::find_if(r.Answers.begin(), r.Answers.end(), [&](const TNearAnswer& a) { return a.Zip == from->Zip; });
+  if (self != r.Answers.end()) std::rotate(r.Answers.begin(), self, self + 1);
   return r;
 }
 

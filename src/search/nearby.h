@@ -52,7 +52,8 @@ class TNearby {
   // FatalDataError (PointsCorruptText); the searches are not affected.
   bool HasCoordinates();
 
-  // Every ZIP code within distance (in unit) of zip, itself included, nearest first.
+  // Every ZIP code within distance (in unit) of zip, the limit included: zip
+  // itself first, then nearest first (equal distances in ZIP order).
   TNearResult Near(std::string_view zip, std::string_view distance, DistanceUnit unit = DistanceUnit::Miles);
   // Both ZIP codes: the first at distance 0, the second with its distance from the first.
   TNearResult Distance(std::string_view from, std::string_view to);

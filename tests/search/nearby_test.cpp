@@ -28,6 +28,7 @@ constexpr const char* kHeader = "zip,city,state,county,area_code,utc_offset,obse
 constexpr const char* kRows =
     "10007,New York,NY,New York,212,-5,1,40.7128,-74.006\n"
     "10001,New York,NY,New York,212,-5,1,40.750636,-73.997177\n"
+    "10008,New York,NY,New York,212,-5,1,40.7128,-74.006\n"
     "07030,Hoboken,NJ,Hudson,201,-5,1,40.745255,-74.027925\n"
     "90012,Los Angeles,CA,Los Angeles,213,-8,1,34.0522,-118.2437\n"
     "60602,Chicago,IL,Cook,312,-6,1,41.8781,-87.6298\n"
@@ -92,7 +93,7 @@ TEST_F(NearbyTest, RadiusEdges) {
   char exact[64], less[64];
   std::snprintf(exact, sizeof exact, "%.17g", edge);
   std::snprintf(less, sizeof less, "%.17g", edge - 1e-6);
-  EXPECT_EQ(Zips(nearby_.Near("10001", exact)), (std::vector<std::string>{"10001", "07030", "10007"}));
+  EXPECT_EQ(Zips(nearby_.Near("10001", exact)), (std::vector<std::string>{"10001", "07030", "10007", "10008"}));
   EXPECT_EQ(Zips(nearby_.Near("10001", less)), (std::vector<std::string>{"10001", "07030"}));
   // Across a state line, nearest first, the centre itself at 0.
   const TNearResult hudson = nearby_.Near("10001", "2");
@@ -104,8 +105,11 @@ TEST_F(NearbyTest, RadiusEdges) {
   EXPECT_EQ(Zips(nearby_.Near("99501", "400")), (std::vector<std::string>{"99501", "99546"}));
   EXPECT_EQ(Zips(nearby_.Near("99501", "600", DistanceUnit::Kilometres)), (std::vector<std::string>{"99501"}));
   EXPECT_EQ(Zips(nearby_.Near("99501", "700", DistanceUnit::Kilometres)), (std::vector<std::string>{"99501", "99546"}));
+  // The ZIP code asked about comes first, before another at the same point.
+  EXPECT_EQ(Zips(nearby_.Near("10008", "0")), (std::vector<std::string>{"10008", "10007"}));
+  EXPECT_EQ(Zips(nearby_.Near("10007", "0")), (std::vector<std::string>{"10007", "10008"}));
   // The whole globe.
-  EXPECT_EQ(nearby_.Near("96799", "12451").Answers.size(), 10u);
+  EXPECT_EQ(nearby_.Near("96799", "12451").Answers.size(), 11u);
 }
 
 TEST_F(NearbyTest, NearestToAPlace) {
@@ -214,9 +218,9 @@ TEST(NearbyDamaged, WithoutManifestTheReaderRefuses) {
     std::string bytes;
     const char* check;  // what orvex-mkdata --check says
   } cases[] = {
-      {"cut short", points.substr(0, points.size() - 1), "ZIPPOINT.DAT: size 119 is not a multiple of 12"},
+      {"cut short", points.substr(0, points.size() - 1), "ZIPPOINT.DAT: size 131 is not a multiple of 12"},
       {"latitude 91", withRecord(0, {501, 91 * MicroDegrees, 0}), "ZIPPOINT.DAT: record 0: latitude 91.000000 is beyond 90 degrees"},
-      {"longitude -181", withRecord(9, {99723, 0, -181 * MicroDegrees}), "ZIPPOINT.DAT: record 9: longitude -181.000000 is beyond 180 degrees"},
+      {"longitude -181", withRecord(10, {99723, 0, -181 * MicroDegrees}), "ZIPPOINT.DAT: record 10: longitude -181.000000 is beyond 180 degrees"},
       {"out of order", withRecord(1, {1, 0, 0}), "ZIPPOINT.DAT: record 1: ZIP code 00001 is not after 07030"},
   };
   for (const auto& c : cases) {
@@ -241,7 +245,7 @@ TEST(NearbyDamaged, WithoutManifestTheReaderRefuses) {
   // A point of a ZIP code the set does not hold.
   mkdata::DataFiles files = sound;
   files["ZIPPOINT.DAT"] += ZipPointBytes({99999, 0, 0});
-  EXPECT_EQ(mkdata::Check(files), std::vector<std::string>{"ZIPPOINT.DAT record 10: ZIP code 99999 is not in ZIPCODE.DAT"});
+  EXPECT_EQ(mkdata::Check(files), std::vector<std::string>{"ZIPPOINT.DAT record 11: ZIP code 99999 is not in ZIPCODE.DAT"});
   EXPECT_TRUE(mkdata::Check(sound).empty());
 }
 

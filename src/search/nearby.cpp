@@ -136,12 +136,12 @@ bool TNearby::PlaceOf(const TNearAnswer& answer, TNameCaps settings, DistanceUni
 }
 
 std::string TNearby::AnswerLine(const TNearAnswer& answer, const TSettings& settings, DistanceUnit unit) {
-  return AnswerLines({answer}, settings, unit).front();
+  return AnswerLines({answer}, settings, unit).front().Text;
 }
 
-std::vector<std::string> TNearby::AnswerLines(const std::vector<TNearAnswer>& answers, const TSettings& settings,
-                                              DistanceUnit unit) {
-  std::vector<std::string> out(answers.size());
+std::vector<TNearby::TLine> TNearby::AnswerLines(const std::vector<TNearAnswer>& answers, const TSettings& settings,
+                                                 DistanceUnit unit) {
+  std::vector<TLine> out(answers.size());
   if (answers.empty()) return out;
   ZipFile zips = data_.OpenZipFile();
   CityFile city = data_.OpenCityFile();
@@ -163,12 +163,18 @@ std::vector<std::string> TNearby::AnswerLines(const std::vector<TNearAnswer>& an
       zips.ReadRecord(std::uint64_t{entry.FirstRecord} + mid, rec);
       if (rec.ZipValue() < answers[a].Zip) lo = mid + 1; else hi = mid;
     }
-    if (lo < entry.RecordCount) zips.ReadRecord(std::uint64_t{entry.FirstRecord} + lo, rec);
-    for (std::uint32_t i = 0; rec.ZipValue() != answers[a].Zip && i < entry.RecordCount; ++i)
-      zips.ReadRecord(std::uint64_t{entry.FirstRecord} + i, rec);
-    if (rec.ZipValue() != answers[a].Zip) continue;
-    out[a] = lines.ZipAnswerLine(rec, data_.GetCityState(city, rec.CityOffset, settings), settings) + "  " +
-             DistanceText(answers[a].Miles, unit);
+    std::uint32_t at = lo;
+    if (at < entry.RecordCount) zips.ReadRecord(std::uint64_t{entry.FirstRecord} + at, rec);
+    if (at == entry.RecordCount || rec.ZipValue() != answers[a].Zip)
+      for (at = 0; at < entry.RecordCount; ++at) {
+        zips.ReadRecord(std::uint64_t{entry.FirstRecord} + at, rec);
+        if (rec.ZipValue() == answers[a].Zip) break;
+      }
+    if (at == entry.RecordCount) continue;
+    const std::uint32_t record = entry.FirstRecord + at;
+    out[a].Text = lines.ZipAnswerLine(rec, data_.GetCityState(city, rec.CityOffset, settings), settings) + "  " +
+                  DistanceText(answers[a].Miles, unit);
+    out[a].Record = record;
   }
   return out;
 }

@@ -68,9 +68,14 @@ class TNearby {
   // its county, area code and time as the settings ask), then two blanks and
   // the distance; empty when the ZIP code is gone.
   std::string AnswerLine(const TNearAnswer& answer, const TSettings& settings, DistanceUnit unit);
-  // The lines of many answers, the files opened once; a gone ZIP code gives "".
-  std::vector<std::string> AnswerLines(const std::vector<TNearAnswer>& answers, const TSettings& settings,
-                                       DistanceUnit unit);
+  // The lines of many answers with their ZIPCODE.DAT record numbers, the
+  // files opened once; a gone ZIP code gives "" and no record.
+  struct TLine {
+    std::string Text;
+    std::optional<std::uint32_t> Record;
+  };
+  std::vector<TLine> AnswerLines(const std::vector<TNearAnswer>& answers, const TSettings& settings,
+                                 DistanceUnit unit);
 
   // The loaded points (empty before the first question or without coordinates).
   const ZipPointIndex* Index() const { return index_.get(); }

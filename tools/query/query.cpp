@@ -203,8 +203,8 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
                                                      : nearby.At(words[1], words[2]);
       if (!found.Ok()) return {1, "", r.err + found.Error + "\n"};
       const std::vector<TNearAnswer>& answers = found.Answers;
-      const std::vector<std::string> lines =
-          haveFormat ? std::vector<std::string>() : nearby.AnswerLines(answers, settings, unit);
+      const std::vector<TNearby::TLine> lines =
+          haveFormat ? std::vector<TNearby::TLine>() : nearby.AnswerLines(answers, settings, unit);
       for (std::size_t i = 0; i < answers.size(); ++i) {
         const TNearAnswer& a = answers[i];
         std::string line;
@@ -213,7 +213,7 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
           if (!nearby.PlaceOf(a, settings, unit, place)) continue;
           line = BuildOutString(format, place, false);
         } else {
-          line = lines[i];
+          line = lines[i].Text;
           if (line.empty()) continue;
           if (mode == "distance" && i == 0) line.resize(line.rfind("  "));
           if (mode == "distance" && i == 1) line += " (" + DistanceText(a.Miles, DistanceUnit::Kilometres) + ")";

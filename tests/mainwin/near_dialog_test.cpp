@@ -26,6 +26,21 @@ class NearDialogTest : public MainWinTest {
       bytes += ZipPointBytes(p);
     std::ofstream(Data() / "ZIPPOINT.DAT", std::ios::binary) << bytes;
   }
+  // The window started and the dialog on the data set as it stands.
+  TNearDialog& OpenDialog() {
+    EXPECT_TRUE(Start());
+    data_ = std::make_unique<PostalData>(Data());
+    data_->LoadInData();
+    dialog_ = std::make_unique<TNearDialog>(*win, *data_);
+    return *dialog_;
+  }
+  void TearDown() override {
+    dialog_.reset();  // before the window that owns it
+    MainWinTest::TearDown();
+  }
+  std::unique_ptr<PostalData> data_;
+  std::unique_ptr<TNearDialog> dialog_;
+
   std::vector<std::string> DialogLines(const TNearDialog& d) const {
     std::vector<std::string> out;
     for (int i = 0; i < d.AnswerList->count(); ++i) out.push_back(d.AnswerList->item(i)->text().toStdString());
@@ -43,10 +58,7 @@ TEST_F(NearDialogTest, ToolsMenuOpensItByKeyboard) {
 
 TEST_F(NearDialogTest, AnswersNearestFirstAndTheirOutputLines) {
   AddPoints();
-  ASSERT_TRUE(Start());
-  PostalData data(Data());
-  data.LoadInData();
-  TNearDialog d(*win, data);
+  TNearDialog& d = OpenDialog();
   d.ZipEdit->setText(QStringLiteral("84070"));
   d.DistanceEdit->setText(QStringLiteral("20"));
   d.FindClick();
@@ -61,7 +73,7 @@ TEST_F(NearDialogTest, AnswersNearestFirstAndTheirOutputLines) {
   // Copy and print write the chosen lines through a format, distances and all.
   d.AnswerList->item(1)->setSelected(true);
   const std::vector<TOutputLine> out = d.OutputLines();
-  EXPECT_EQ(BuildOutputText(data, settings, out, false, "[ZIP] [CITY] [LATITUDE] [LONGITUDE] [DISTANCE]"),
+  EXPECT_EQ(BuildOutputText(*data_, settings, out, false, "[ZIP] [CITY] [LATITUDE] [LONGITUDE] [DISTANCE]"),
             "84111 Salt Lake City 40.756500 -111.884300 12.4 mi\r\n");
 
   d.ToZipEdit->setText(QStringLiteral("80201"));
@@ -78,10 +90,7 @@ TEST_F(NearDialogTest, AnswersNearestFirstAndTheirOutputLines) {
 }
 
 TEST_F(NearDialogTest, ASetWithoutCoordinatesSaysSo) {
-  ASSERT_TRUE(Start());
-  PostalData data(Data());
-  data.LoadInData();
-  TNearDialog d(*win, data);
+  TNearDialog& d = OpenDialog();
   d.ZipEdit->setText(QStringLiteral("84101"));
   d.FindClick();
   EXPECT_EQ(d.Status->text().toStdString(), NoCoordinatesText);
@@ -91,10 +100,7 @@ TEST_F(NearDialogTest, ASetWithoutCoordinatesSaysSo) {
 
 TEST_F(NearDialogTest, KeyboardAndScreenReaders) {
   AddPoints();
-  ASSERT_TRUE(Start());
-  PostalData data(Data());
-  data.LoadInData();
-  TNearDialog d(*win, data);
+  TNearDialog& d = OpenDialog();
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_EQ(orvex::testing::UnnamedControls(&d), std::vector<std::string>{});

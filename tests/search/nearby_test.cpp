@@ -175,6 +175,20 @@ TEST_F(NearbyTest, PlacesFillTheCoordinateTokens) {
   EXPECT_NE(nearby_.AnswerLine(r.Answers[1], settings, DistanceUnit::Kilometres).find("  4.1 km"), std::string::npos);
 }
 
+// A refresh switches the points with the rest of the set: the next question
+// reads the new set's, and a set that dropped them has none.
+TEST_F(NearbyTest, ARefreshedSetBringsItsOwnPoints) {
+  ASSERT_GT(nearby_.Distance("10001", "07030").Answers[1].Miles, 1);
+  std::string moved = std::string(kRows);
+  moved.replace(moved.find("40.750636,-73.997177"), 20, "40.745255,-74.027925");
+  mkdata::WriteDataDir(Compile(std::string(kHeader) + moved), dir_.path());
+  EXPECT_EQ(nearby_.Distance("10001", "07030").Answers[1].Miles, 0);
+  mkdata::WriteDataDir(Compile("zip,city,state,county,area_code,utc_offset,observes_dst\n"
+                               "10001,New York,NY,New York,212,-5,1\n"),
+                       dir_.path());
+  EXPECT_EQ(nearby_.Near("10001", "5").Error, NoCoordinatesText);
+}
+
 TEST(NearbyWithoutCoordinates, TheSetStillSearchesAndSaysSo) {
   TempDir dir;
   mkdata::WriteDataDir(Compile("zip,city,state,county,area_code,utc_offset,observes_dst\n"

@@ -35,7 +35,7 @@ using namespace parts;
 TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
     : TConfigDialog(ctx, ctx.FormatsOpen, owner) {
   setObjectName(QStringLiteral("ModifyFormats"));
-  setWindowTitle(QStringLiteral("Modify  Format"));
+  setWindowTitle(QStringLiteral("Modify Format"));
   SetDesignClientSize(600, 440);
 
   CurrentFormatsLabel = Title(this, "Current Formats", 8, 6, 584, 20, 12);

@@ -74,7 +74,6 @@ class TMainWin : public QMainWindow, public platform::HookListener {
        HotKeyEditOpen = false, ZipEntryOpen = false, FormatsOpen = false;
   bool HotKeyBusy = false;
   bool KeepShownOnce = false;
-  bool DstInEffect = false;
   std::string PasteZip;
 
   // --- main window fields ---------------------------------------------------
@@ -125,6 +124,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void SearchCountyClick();
   void SearchAreaClick();
   void StartSearch();
+  // Runs the search shown again, after the display preferences changed.
+  void RedrawAnswers();
   // The abbreviations of the data set in use, once each, in both state boxes.
   void FillStateBoxes();
   void SearchFirstEditChange();
@@ -190,6 +191,9 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   // Runs a step that reads the data files; fatal data errors close the
   // window after their boxes, input/output errors show the system's text.
   void Guarded(const std::function<void()>& step);
+  // The same for a search the user types: every error is shown and the
+  // program goes on.
+  void GuardedSearch(const std::function<void()>& step);
   // True once a fatal error has closed (or is closing) the window.
   bool Closed() const { return closed_; }
   // True when the program ends on a failure (a system or fatal data error).
@@ -237,12 +241,14 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool placed_ = false;
   // The frame's corner asked for at start-up, until the frame is there.
   void PlaceFrame(const QPoint& corner);
+  void WatchForFrame();
+  void StartFrameWait();
   void SettleFrame();
   void RememberPlace();
   static constexpr int FrameWaitMs = 3000;  // a window manager that frames later is given up on
   QPoint wantedFrame_;
   bool framePending_ = false;
-  bool frameWaitStarted_ = false;  // at the first showing
+  bool frameWaitStarted_ = false;  // when the window is first on the screen
   QDeadlineTimer frameWait_;
   bool awaitingShow_ = false;  // hidden since the last show
   bool recreated_ = false;     // ...and given a new native window meanwhile

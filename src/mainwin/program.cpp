@@ -21,7 +21,8 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
   if (!instance || instance->alreadyExisted()) {
     if (instance || platform.namedObjects.open(platform::InstanceMarkName)) {
       if (callUpRunning && callUpRunning()) return 0;
-      platform.boxes.show(AlreadyRunningMessage, ProgramName, BoxButtons::Ok, BoxOwner::None);
+      platform.boxes.show(platform.hooks.mouseCallUp() ? AlreadyRunningMessage : AlreadyRunningNoMouseMessage,
+                          ProgramName, BoxButtons::Ok, BoxOwner::None);
       return 0;
     }
     // The mark could not be made: this instance runs all the same.

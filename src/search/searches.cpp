@@ -230,7 +230,8 @@ void TSearches::SearchTheCityWithState(std::string_view text, const TSettings& s
   list_.ShowOutputControls(n >= 2);
   if (n == 0) return;
   list_.Clear();
-  list_.Label = "Possible Cities";
+  // One letter lists the state's cities, more list their ZIP codes.
+  list_.Label = n == 1 ? "Possible Cities" : "Possible Zip Codes";
   ScanCitiesWithZips(UpperCaseAscii(text), settings, &TSearches::GetNextCityStateWithState);
 }
 

@@ -4,6 +4,7 @@
 // list, sets the caption and adds its lines, reading the data files through
 // the postal data's readers. Settings are read at each call. Each search
 // first takes up a data set that has replaced the one in use.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,8 +62,8 @@ class TSearches {
   // The data set (PostalData::SetSerial) the answer list was last filled from.
   int ListSetSerial() const { return listSerial_; }
 
-  // The clock behind the current-time text.
-  std::function<TLocalTime()> Clock = [] { return LocalNow(); };
+  // The clock behind the current-time text: the true time (UTC).
+  std::function<std::chrono::system_clock::time_point()> Clock = [] { return std::chrono::system_clock::now(); };
 
  private:
   bool Matches(std::string_view name, std::string_view key) const;
@@ -88,7 +89,7 @@ class TSearches {
   AnswerList& list_;
   std::string stateAbbreviation_;
   int listSerial_ = 0;
-  TLocalTime now_{};
+  std::chrono::system_clock::time_point now_{};
 };
 
 }  // namespace orvex

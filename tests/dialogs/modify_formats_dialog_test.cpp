@@ -33,7 +33,7 @@ TEST_F(ModifyFormatsDialog, ShowsTheListScaledAndCentredAndKeepsItOnEveryClose) 
   TModifyFormats d(ctx, nullptr);
   d.show();
   EXPECT_TRUE(formatsOpen);
-  EXPECT_EQ(d.windowTitle(), "Modify  Format");
+  EXPECT_EQ(d.windowTitle(), "Modify Format");
   EXPECT_EQ(ListLines(d), (std::vector<std::string>{"[CITY], [STATE] [ZIP]", "[CITY]<CR>[STATE]<CR>[ZIP]",
                                                     "[CITY]<TAB>[STATE]<TAB>[ZIP]"}));
   EXPECT_EQ(d.size(), QSize(960, 704));

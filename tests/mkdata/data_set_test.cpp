@@ -200,7 +200,9 @@ TEST(ManifestCheck, LinkToNothingReadsAsMissingFiles) {
     data.LoadInData();
     ADD_FAILURE() << "no error";
   } catch (const FatalDataError& e) {
-    EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::StateNotFound)});
+    // Named once, with the set's folder, not once for every file.
+    EXPECT_EQ(e.messages(), std::vector<std::string>{testing::MissingFileMessage(
+                                msg::StateNotFound, dir.path() / "data.0badf00d")});
   }
 }
 

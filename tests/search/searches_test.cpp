@@ -149,7 +149,7 @@ TEST_F(SearchTest, ZipLineDisplaySwitches) {
   // The current time comes from the given clock, once per search.
   settings_ = TSettings{};
   settings_.ShowTimeZone = true;
-  const TLocalTime noon{2026, 1, 15, 12, 0, 0, 0};
+  const auto noon = std::chrono::sys_days{std::chrono::year{2026} / 1 / 15} + std::chrono::hours{12};
   int calls = 0;
   search_->Clock = [&] {
     ++calls;
@@ -271,14 +271,14 @@ TEST_F(SearchTest, ByState) {
       {"", false, false, nullptr, {}, kNone},
       {"s", true, false, "Possible Cities",
        {"Salem, UT", "Salina, UT", "Salt Lake City, UT", "Saltair, UT", "Sandy, UT"}, zipCity},
-      {"sa", true, true, "Possible Cities",
+      {"sa", true, true, "Possible Zip Codes",  // ZIP lines, so not "Possible Cities"
        {"84070 Sandy, UT (Salt Lake) (801)", "84090 Sandy, UT (Salt Lake) (801)",
         "84091 Sandy, UT (Salt Lake) (801)", "84092 Sandy, UT (Salt Lake) (801)",
         "84101 Salt Lake City, UT (Salt Lake) (801)", "84102 Salt Lake City, UT (Salt Lake) (801)",
         "84111 Salt Lake City, UT (Salt Lake) (801)", "84653 Salem, UT (Utah) (801)",
         "84654 Salina, UT (Utah) (435)"},
        zipCity},
-      {"salem", true, true, "Possible Cities", {"84653 Salem, UT (Utah) (801)"}, zipCity},
+      {"salem", true, true, "Possible Zip Codes", {"84653 Salem, UT (Utah) (801)"}, zipCity},
       {"d", true, false, "Possible Cities", {"No matching cities found."}, zipCity},  // Denver is in CO
       {"z", true, false, "Possible Cities", {"No matching cities found."}, {"CITY.IDX"}},
   };
@@ -390,12 +390,15 @@ TEST_F(SearchTest, DamagedOrMissingFilesAreFatal) {
   b_.RemoveFile("AREA.IDX");
   b_.RemoveFile("AREA2.DAT");
   b_.Write(dir_.path());
-  EXPECT_EQ(FatalOf(City, "sa"), msg::CityIdxNotFound);
-  EXPECT_EQ(FatalOf(State, "s"), msg::CityIdxNotFound);
-  EXPECT_EQ(FatalOf(County, "mar"), msg::CountyIdxNotFound);
+  auto missing = [&](std::string_view notFound, const char* name) {
+    return testing::MissingFileMessage(notFound, dir_.path() / name);
+  };
+  EXPECT_EQ(FatalOf(City, "sa"), missing(msg::CityIdxNotFound, "CITY.IDX"));
+  EXPECT_EQ(FatalOf(State, "s"), missing(msg::CityIdxNotFound, "CITY.IDX"));
+  EXPECT_EQ(FatalOf(County, "mar"), missing(msg::CountyIdxNotFound, "COUNTY.IDX"));
   EXPECT_EQ(FatalOf(County, "ma"), "no error");  // names only: COUNTY.IDX not needed
-  EXPECT_EQ(FatalOf(Area, "801"), msg::AreaIdxNotFound);
-  EXPECT_EQ(FatalOf(Area, "907"), msg::AreaAnxNotFound);
+  EXPECT_EQ(FatalOf(Area, "801"), missing(msg::AreaIdxNotFound, "AREA.IDX"));
+  EXPECT_EQ(FatalOf(Area, "907"), missing(msg::AreaAnxNotFound, "AREA2.DAT"));
 }
 
 TEST_F(SearchTest, CityIndexPointingBeyondCityFile) {

@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "base/press_log.h"
+
 namespace orvex::platform {
 namespace {
 QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
@@ -46,6 +48,7 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   // not shown yet, or hidden in the tray) would put it anywhere, so such a box
   // is centred on the screen instead, modal all the same.
   if (parent && !parent->isVisible()) parent = nullptr;
+  PressLog("box \"" + caption + "\": " + text);
   QMessageBox box(parent);
   box.setWindowTitle(latin1(caption));
   // Messages quote text from other programs and the clipboard: a huge one

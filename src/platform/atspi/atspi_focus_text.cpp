@@ -1,6 +1,7 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
-#include "platform/qt/atspi_active_cell.h"
-#include "platform/wayland/atspi_focus_text.h"
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_active_cell.h"
+#include "platform/atspi/atspi_focus_text.h"
+#include "platform/atspi/selection_read.h"
 
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ struct AtspiFocusText::Impl {
   guint deactivatedPid = 0;
   QElapsedTimer sinceDeactivated;
   std::string why;
+  bool noField = false;  // the last read found the focus on something that is no field
 
   static void OnEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -158,10 +160,10 @@ struct AtspiFocusText::Impl {
   // The field's text; its program is from now on the one typing must find
   // active (its window's activation may be announced only after the press).
   // An object that passes the focus on but has text of its own (a web
-  // document) is not the field unless nothing else is (asIs); one without
-  // text stands for what ActiveCells finds (a sheet's active cell).
-  std::optional<ControlText> fieldText(AtspiAccessible* field, bool asIs = false) {
-    if (!asIs && isPassingFocus(field)) {
+  // document) is not the field; one without text stands for what
+  // ActiveCells finds (a sheet's active cell).
+  std::optional<ControlText> fieldText(AtspiAccessible* field) {
+    if (isPassingFocus(field)) {
       GRef<AtspiText> text(atspi_accessible_get_text_iface(field));
       if (text) return std::nullopt;
     }
@@ -219,6 +221,8 @@ bool AtspiFocusText::busAvailable() const {
 
 std::string AtspiFocusText::whyUnreadable() const { return impl_->why; }
 
+bool AtspiFocusText::noTextFieldFocused() const { return impl_->noField; }
+
 void AtspiFocusText::notePress() { impl_->pressPid = impl_->activePid == impl_->otherPid ? impl_->otherPid : 0; }
 
 bool AtspiFocusText::focusKept() const {
@@ -247,6 +251,7 @@ bool AtspiFocusText::focusKept() const {
 
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   impl_->why.clear();
+  impl_->noField = false;
   // One of our windows has the focus: its field, without the bus. The
   // caller's window must say so too: on Xwayland, Qt keeps its focus window
   // when the desktop gives the focus to a Wayland program.
@@ -290,12 +295,18 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
       }
     }
     if (found.get() != impl_->last) impl_->setLast(found.get());
-    if (auto t = impl_->fieldText(found.get(), true)) return t;
+    if (auto t = impl_->fieldText(found.get())) return t;
   }
   if (impl_->active) {
     GRef<AtspiAccessible> app(applicationOf(impl_->active));
     impl_->why = exposureStep(app.get());
   }
+  impl_->noField = found && impl_->why.empty();
+  if (!impl_->why.empty() && selectionRead)
+    if (auto t = selectionRead->read(window)) {
+      impl_->why.clear();
+      return t;
+    }
   return std::nullopt;
 }
 

@@ -80,6 +80,7 @@ std::uint64_t MaxDataFileBytes(std::string_view name) {
   if (name == "AREA.DAT") return codes * 6;
   if (name == "AREA2.DAT") return zips * 124;  // explanatory lines have no formal count; this is plenty
   if (name == "ZIPVER.DAT") return 65536;
+  if (name == "ZIPPOINT.DAT") return zips * 12;
   return 0;
 }
 

@@ -21,9 +21,10 @@
 
 namespace orvex {
 
-inline constexpr std::array<std::string_view, 11> DataFileNames = {
+// ZIPPOINT.DAT (coordinates) is the one a set may lack: searches go on without it.
+inline constexpr std::array<std::string_view, 12> DataFileNames = {
     "STATE.DAT", "CITY.DAT",    "CITY.IDX", "COUNTY.DAT", "COUNTY.IDX", "ZIPCODE.DAT",
-    "ZIPCODE.IDX", "AREA.DAT", "AREA.IDX", "AREA2.DAT",  "ZIPVER.DAT"};
+    "ZIPCODE.IDX", "AREA.DAT", "AREA.IDX", "AREA2.DAT",  "ZIPVER.DAT", "ZIPPOINT.DAT"};
 inline constexpr std::string_view SetLinkName = "data";
 inline constexpr std::string_view SetDirPrefix = "data.";
 inline constexpr std::string_view ManifestName = "MANIFEST";

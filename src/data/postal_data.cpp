@@ -125,6 +125,12 @@ AreaAnxillaryFile PostalData::OpenAreaAnxillaryFile() {
   return AreaAnxillaryFile(OpenData("AREA2.DAT", msg::AreaAnxNotFound));
 }
 
+std::optional<DataFile> PostalData::OpenPointFile() {
+  ++openCount_;
+  if (OnFileOpen) OnFileOpen("ZIPPOINT.DAT");
+  return Set().OpenFile("ZIPPOINT.DAT");
+}
+
 bool PostalData::SwitchToCurrentSet() {
   if (!set_ || set_->IsCurrent()) return false;
   PostalData next(DataDir);

@@ -66,6 +66,8 @@ class PostalData {
   ZipBlockFile OpenCountyIdxFile();
   ZipBlockFile OpenAreaIdxFile();
   AreaAnxillaryFile OpenAreaAnxillaryFile();
+  // ZIPPOINT.DAT of the set in use; empty when the set has no coordinates.
+  std::optional<DataFile> OpenPointFile();
 
   // Fills ZipInfo from a five-digit ZIP text; false (ZipInfo untouched) when
   // the text is not five digits or the ZIP code is not in the data. A prefix

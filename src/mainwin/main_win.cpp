@@ -44,6 +44,7 @@
 #include "settings/settings_file.h"
 #include "print/printing.h"
 #include "mainwin/config_menu.h"
+#include "mainwin/near_dialog.h"
 
 #ifndef ORVEX_HOME_PAGE
 #define ORVEX_HOME_PAGE ""
@@ -351,6 +352,8 @@ void TMainWin::BuildMenus() {
   MenuTools = Named(bar->addMenu(QStringLiteral("&Tools")), "MenuTools");
   MenuRestoreHooks = item(MenuTools, "MenuRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
                           &TMainWin::MenuRestoreHooksClick);
+  MenuNear = item(MenuTools, "MenuNear", "&Near a ZIP Code...", QKeySequence(), &TMainWin::MenuNearClick);
+  MenuNear->setText(QString::fromUtf8("&Near a ZIP Code\u2026"));
 
   MenuHelp = Named(bar->addMenu(QStringLiteral("&Help")), "MenuHelp");
   MenuContents = item(MenuHelp, "MenuContents", "&Contents", QKeySequence(Qt::CTRL | Qt::Key_N),
@@ -1012,6 +1015,7 @@ void TMainWin::MenuPreferencesClick() { RunPreferencesDialog(*this); }
 void TMainWin::MenuTimeZoneClick() { RunTimeZoneDialog(*this); }
 void TMainWin::MenuKeyboardShortcutsClick() { RunHotKeysDialog(*this); }
 void TMainWin::MenuPastingFormatsClick() { RunFormatsDialog(*this); }
+void TMainWin::MenuNearClick() { RunNearDialog(*this, data_->Data); }
 
 // ---------------------------------------------------------------------------
 // Hot keys, activation and hook upkeep: the engine does the work

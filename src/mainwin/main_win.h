@@ -109,7 +109,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   QMenu *MenuFile, *MenuScreenSize, *MenuEdit, *MenuConfigure, *MenuTools, *MenuHelp;
   std::array<QAction*, 6> SizeItems{};  // N400x300 .. N1280x1024
   QAction *MenuPrint, *MenuPrinterSetup, *MenuTerminate, *MenuCopy, *MenuPreferences,
-      *MenuTimeZone, *MenuKeyboardShortcuts, *MenuPastingFormats, *MenuRestoreHooks,
+      *MenuTimeZone, *MenuKeyboardShortcuts, *MenuPastingFormats, *MenuRestoreHooks, *MenuNear,
       *MenuContents, *MenuAbout, *MenuZipVersion, *MenuUpdates;
   QMenu* MyPopUp;
   QAction *PopOpen, *PopRestoreHooks, *PopHelp, *PopAbout, *PopHomePage, *PopTerm;
@@ -165,6 +165,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void MenuKeyboardShortcutsClick();
   void MenuPastingFormatsClick();
   void MenuRestoreHooksClick();
+  void MenuNearClick();
   void PopOpenClick();
 
   // --- help and about --------------------------------------------------------------

@@ -38,7 +38,7 @@ check() { # check DESCRIPTION COMMAND...
 has_program() { [[ " $ORVEX_PROGRAMS " == *" $1 "* ]]; }
 
 data_files=(ZIPCODE.IDX ZIPCODE.DAT CITY.IDX CITY.DAT STATE.DAT COUNTY.DAT COUNTY.IDX
-            AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT)
+            AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT ZIPPOINT.DAT)
 icon_sizes=(16 22 24 32 48 64 128 256)
 
 # A user with no settings of their own, so that a stray ORVEX.INI changes nothing.

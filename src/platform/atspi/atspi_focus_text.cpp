@@ -171,6 +171,14 @@ struct AtspiFocusText::Impl {
     if (t) pressPid = processOf(field);
     return t;
   }
+  // Whether the active window's program is one that shows its windows'
+  // contents only on request and was not asked (why then says so).
+  bool exposesNothing() {
+    if (!active) return false;
+    GRef<AtspiAccessible> app(applicationOf(active));
+    why = exposureStep(app.get());
+    return !why.empty();
+  }
   AtspiAccessible* search() {
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return nullptr;
@@ -262,6 +270,15 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   GRef<AtspiAccessible> found(impl_->focused());
   if (found)
     if (auto t = impl_->fieldText(found.get())) return t;
+  // A Chromium that shows nothing announces no field either: its field
+  // through the keyboard, without waiting for one.
+  if (!found && impl_->exposesNothing() && selectionRead) {
+    if (auto t = selectionRead->read(window)) {
+      impl_->why.clear();
+      return t;
+    }
+    return std::nullopt;
+  }
   // The focus may still be on its way to the field: wait for the next focus
   // announcement, within a bound.
   QDeadlineTimer deadline(LateFocusWaitMs);
@@ -297,16 +314,8 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
     if (found.get() != impl_->last) impl_->setLast(found.get());
     if (auto t = impl_->fieldText(found.get())) return t;
   }
-  if (impl_->active) {
-    GRef<AtspiAccessible> app(applicationOf(impl_->active));
-    impl_->why = exposureStep(app.get());
-  }
+  impl_->exposesNothing();
   impl_->noField = found && impl_->why.empty();
-  if (!impl_->why.empty() && selectionRead)
-    if (auto t = selectionRead->read(window)) {
-      impl_->why.clear();
-      return t;
-    }
   return std::nullopt;
 }
 

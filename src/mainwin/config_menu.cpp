@@ -75,7 +75,11 @@ void RunHotKeysDialog(TMainWin& w) { RunAndSave<TMyHotKeys>(w); }
 void RunFormatsDialog(TMainWin& w) { RunAndSave<TModifyFormats>(w); }
 
 void RunCopyOrPrint(TMainWin& w, PostalData& data, bool print) {
-  w.Guarded([&] { DoCopyOrPrint(print, DialogContextOf(w), data, OutputLinesOf(*w.AnswerBox), &w); });
+  w.Guarded([&] {
+    std::vector<TOutputLine> lines = OutputLinesOf(*w.AnswerBox);
+    w.AddCoordinates(lines);
+    DoCopyOrPrint(print, DialogContextOf(w), data, lines, &w);
+  });
 }
 
 }  // namespace orvex

@@ -39,6 +39,7 @@
 #include "mainwin/spin_button.h"
 #include "data/postal_data.h"
 #include "search/answer_list.h"
+#include "search/nearby.h"
 #include "search/searches.h"
 #include "paste/hotkey_table.h"
 #include "settings/settings_file.h"
@@ -56,10 +57,11 @@ namespace orvex {
 // the searches over them.
 class TMainWinData {
  public:
-  explicit TMainWinData(const std::string& dataDir) : Data(dataDir), Searches(Data, Answers) {}
+  explicit TMainWinData(const std::string& dataDir) : Data(dataDir), Searches(Data, Answers), Nearby(Data) {}
   PostalData Data;
   AnswerList Answers;
   TSearches Searches;
+  TNearby Nearby;  // the coordinates of hot keys' places and of copied lines
 };
 
 using platform::BoxAnswer;
@@ -1028,7 +1030,17 @@ void TMainWin::showProgramMessage() { HotKeys->Engine.ShowProgramMessage(); }
 void TMainWin::PopOpenClick() { HotKeys->Engine.DoActivate(); }
 void TMainWin::MenuRestoreHooksClick() { HotKeys->Engine.RestoreKeyboardHooks1Click(); }
 void TMainWin::MenuHooksClick() { HotKeys->Engine.MenuHooksClick(); }
-bool TMainWin::SetTheZip(const std::string& zip) { return data_->Data.SetTheZip(zip, Settings); }
+bool TMainWin::SetTheZip(const std::string& zip) {
+  if (!data_->Data.SetTheZip(zip, Settings)) return false;
+  TZipInfo& place = data_->Data.ZipInfo;
+  data_->Nearby.AddCoordinates(place.Zip, place.Latitude, place.Longitude);
+  return true;
+}
+
+void TMainWin::AddCoordinates(std::vector<TOutputLine>& lines) {
+  for (TOutputLine& line : lines)
+    if (line.Record) data_->Nearby.AddCoordinates(std::string_view(line.Text).substr(0, 5), line.Latitude, line.Longitude);
+}
 const TZipInfo& TMainWin::ZipInfo() const { return data_->Data.ZipInfo; }
 
 // ---------------------------------------------------------------------------

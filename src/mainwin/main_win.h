@@ -16,6 +16,7 @@
 #include "mainwin/layout.h"
 #include "mainwin/qt_layout_form.h"
 #include "platform/platform.h"
+#include "print/copy_output.h"
 #include "settings/settings.h"
 
 class QAction;
@@ -187,6 +188,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   // Looks a five-digit ZIP code up into ZipInfo; false when the data lacks it.
   bool SetTheZip(const std::string& zip);
   const TZipInfo& ZipInfo() const;
+  // [LATITUDE] and [LONGITUDE] of the ZIP code lines of the answer list.
+  void AddCoordinates(std::vector<TOutputLine>& lines);
 
   // Runs a step that reads the data files; fatal data errors close the
   // window after their boxes, input/output errors show the system's text.

@@ -68,6 +68,19 @@ const ZipPointIndex* TNearby::Points() {
 
 bool TNearby::HasCoordinates() { return Points() != nullptr; }
 
+void TNearby::AddCoordinates(std::string_view zip, std::string& latitude, std::string& longitude) {
+  if (!IsFiveDigitZip(zip)) return;
+  try {
+    const ZipPointIndex* points = Points();
+    const ZipPoint* p = points ? points->Find(ZipNumber(zip)) : nullptr;
+    if (!p) return;
+    latitude = DegreesText(p->Lat());
+    longitude = DegreesText(p->Lon());
+  } catch (const FatalDataError&) {
+    // A hot key or a copy of the list goes on without them.
+  }
+}
+
 std::optional<std::string> TNearby::PointOf(std::string_view zip, const ZipPoint*& point) {
   if (!IsFiveDigitZip(zip)) return "\"" + ShownArgument(zip) + "\" is not a five-digit ZIP code.";
   point = Points()->Find(ZipNumber(zip));

@@ -77,6 +77,11 @@ class TNearby {
   std::vector<TLine> AnswerLines(const std::vector<TNearAnswer>& answers, const TSettings& settings,
                                  DistanceUnit unit);
 
+  // [LATITUDE] and [LONGITUDE] of the place with this ZIP code, where the set
+  // has its point; otherwise (no coordinates, a damaged file, which the
+  // distance questions report) they are left as they are.
+  void AddCoordinates(std::string_view zip, std::string& latitude, std::string& longitude);
+
   // The loaded points (empty before the first question or without coordinates).
   const ZipPointIndex* Index() const { return index_.get(); }
 

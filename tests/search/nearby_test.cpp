@@ -170,6 +170,10 @@ TEST_F(NearbyTest, PlacesFillTheCoordinateTokens) {
   ASSERT_TRUE(nearby_.PlaceOf(r.Answers[1], TNameCaps{}, DistanceUnit::Miles, place));
   EXPECT_EQ(BuildOutString("[CITY], [STATE] [ZIP] [LATITUDE] [LONGITUDE] [DISTANCE]", place, false),
             "Hoboken, NJ 07030 40.745255 -74.027925 2.5 mi");
+  // A place looked up by its ZIP code alone (a hot key, a copied list line).
+  TZipInfo looked;
+  nearby_.AddCoordinates("07030", looked.Latitude, looked.Longitude);
+  EXPECT_EQ(BuildOutString("[LATITUDE] [LONGITUDE][DISTANCE]", looked, false), "40.745255 -74.027925");
   TSettings settings;
   EXPECT_EQ(nearby_.AnswerLine(r.Answers[1], settings, DistanceUnit::Kilometres).substr(0, 14), "07030 Hoboken,");
   EXPECT_NE(nearby_.AnswerLine(r.Answers[1], settings, DistanceUnit::Kilometres).find("  4.1 km"), std::string::npos);
@@ -202,6 +206,9 @@ TEST(NearbyWithoutCoordinates, TheSetStillSearchesAndSaysSo) {
   EXPECT_FALSE(nearby.HasCoordinates());
   for (const TNearResult& r : {nearby.Near("10001", "5"), nearby.Distance("10001", "10001"), nearby.At("40", "-74")})
     EXPECT_EQ(r.Error, NoCoordinatesText);
+  std::string lat, lon;
+  nearby.AddCoordinates("10001", lat, lon);
+  EXPECT_EQ(lat + lon, "");
 }
 
 TEST(NearbyDamaged, ManifestCatchesAWrongSize) {
@@ -252,6 +259,9 @@ TEST(NearbyDamaged, WithoutManifestTheReaderRefuses) {
       EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(PointsCorruptText)});
     }
     EXPECT_TRUE(data.SetTheZip("10001", TNameCaps{}));  // the searches go on
+    std::string lat, lon;
+    nearby.AddCoordinates("10001", lat, lon);  // a hot key goes on without them
+    EXPECT_EQ(lat + lon, "");
     mkdata::DataFiles files = sound;
     files["ZIPPOINT.DAT"] = c.bytes;
     EXPECT_EQ(mkdata::Check(files), std::vector<std::string>{c.check});

@@ -61,7 +61,8 @@ foreach(_v IN ITEMS
     "ORVEX_I_STAGE;${CMAKE_BINARY_DIR}/install-stage"
     "ORVEX_I_GUI;$<TARGET_EXISTS:orvex>"
     "ORVEX_I_STRIP;${CMAKE_STRIP}"
-    "ORVEX_I_DOC_GLOBS;${CMAKE_SOURCE_DIR}/README.md;${CMAKE_SOURCE_DIR}/LICENSE*;${CMAKE_SOURCE_DIR}/dataset/NOTICE;${CMAKE_SOURCE_DIR}/dataset/LICENSE*")
+    "ORVEX_I_DOC_GLOBS;${CMAKE_SOURCE_DIR}/README.md;${CMAKE_SOURCE_DIR}/LICENSE*;${CMAKE_SOURCE_DIR}/dataset/NOTICE;${CMAKE_SOURCE_DIR}/dataset/LICENSE*"
+    "ORVEX_I_MANUAL_GLOBS;${CMAKE_SOURCE_DIR}/docs/*.md;${CMAKE_SOURCE_DIR}/docs/*.png")
   list(GET _v 0 _name)
   list(SUBLIST _v 1 -1 _value)
   string(APPEND _code "set(${_name} [==[${_value}]==])\n")

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config clang libclang-rt-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libatspi2.0-dev
   xvfb xauth xdotool x11-xkb-utils x11-utils dbus-x11 at-spi2-core

@@ -1,29 +1,49 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the full build (unit, GUI, desktop
 # and command-line tests), then the core again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a short while.
+# UndefinedBehaviorSanitizer, then each fuzz target for a short while. Each
+# stage's time is reported at the end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh" --tests
+source "$top/scripts/build_dir.sh"
 jobs=$(nproc)
 fuzz_seconds=${ORVEX_FUZZ_SECONDS:-20}
+times=()
+stage_start=$SECONDS
+stage_done() {
+  times+=("$(printf '%-34s %4d s' "$1" $((SECONDS - stage_start)))")
+  stage_start=$SECONDS
+}
+
+"$top/scripts/deps.sh" --tests
+stage_done "packages"
 
 echo "== Full build and tests"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure_build "$top" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build" -j"$jobs"
+stage_done "full build"
+# The slowest tests first, so that the last minutes are not one long test
+# running alone: ctest orders by the times of earlier runs, and a new build
+# folder starts from the times recorded here.
+costs="$top/build/Testing/Temporary/CTestCostData.txt"
+[ -f "$costs" ] || { mkdir -p "$(dirname "$costs")" && cp "$top/tests/ctest_costs.txt" "$costs"; }
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")
+stage_done "tests"
 
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$top" -B "$top/build-san" -DCMAKE_BUILD_TYPE=Debug -DORVEX_GUI=OFF -DORVEX_BENCH=OFF \
-  -DORVEX_SANITIZE=ON -DORVEX_DATASET=OFF >/dev/null
+configure_build "$top" "$top/build-san" -DCMAKE_BUILD_TYPE=Debug -DORVEX_GUI=OFF -DORVEX_BENCH=OFF \
+  -DORVEX_SANITIZE=ON -DORVEX_DATASET=OFF
 cmake --build "$top/build-san" -j"$jobs"
+stage_done "sanitizer build"
 (cd "$top/build-san" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -L core)
+stage_done "sanitizer tests"
 
 echo "== Fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DORVEX_GUI=OFF \
-  -DORVEX_BENCH=OFF -DORVEX_DATASET=OFF -DORVEX_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ configure_build "$top" "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DORVEX_GUI=OFF \
+  -DORVEX_BENCH=OFF -DORVEX_DATASET=OFF -DORVEX_FUZZ=ON
 cmake --build "$top/build-fuzz" -j"$jobs"
+stage_done "fuzz build"
 shopt -s nullglob
 for f in "$top"/build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
@@ -32,4 +52,7 @@ for f in "$top"/build-fuzz/fuzz/fuzz_*; do
   echo "-- $(basename "$f")"
   "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
 done
+stage_done "fuzz runs"
+echo "== Time by stage"
+printf '%s\n' "${times[@]}"
 echo "All test stages passed."

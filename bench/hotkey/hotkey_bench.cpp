@@ -4,7 +4,9 @@
 // arrive whole and in order. The real program runs on a fixture data
 // directory; the path covers the hook's release wait, reading the calling
 // field (or the clipboard), the ZIP lookup in the data files and the typing.
-// Run on a private X server: bench/hotkey/run.sh [repetitions] [source].
+// The field is set back to "84101 " before each press.
+// Run on a private X server: bench/hotkey/run.sh [repetitions] [source]; both
+// sources, one after the other, when no source is given.
 #include <QApplication>
 #include <QClipboard>
 #include <algorithm>
@@ -49,7 +51,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program did not start\n");
     return 2;
   }
-  QString expected = source == 1 ? "84101 " : "";
+  // Before each press the field is set back to "84101 ": a field that grew by
+  // 40 characters a press would time the target's own layout of an ever
+  // longer line rather than the press.
+  const QString start = QStringLiteral("84101 ");
+  QString expected = start;
   Target target(expected);
   if (!target.ready()) {
     std::fprintf(stderr, "target did not start\n");
@@ -60,7 +66,11 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   int failures = 0;
   for (int i = 0; i < repetitions; ++i) {
-    expected += expansion;
+    if (!target.set(start)) {
+      std::fprintf(stderr, "repetition %d: the field could not be reset\n", i + 1);
+      return 2;
+    }
+    expected = start + expansion;
     for (KeyCode k : {ctrl, shift, z}) XTestFakeKeyEvent(display, k, True, CurrentTime);
     for (KeyCode k : {z, shift, ctrl}) XTestFakeKeyEvent(display, k, False, CurrentTime);
     XSync(display, False);
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
   auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
   double sum = 0;
   for (double v : ms) sum += v;
-  std::printf("hot key, source %s, 40 characters typed, %zu repetitions: mean %.1f ms, median %.1f ms, "
+  std::printf("hot key, source %s, 40 characters typed into a field reset to \"84101 \" before each press, %zu repetitions: mean %.1f ms, median %.1f ms, "
               "p95 %.1f ms, max %.1f ms; %d failed\n",
               source == 1 ? "calling field" : "clipboard", ms.size(), sum / ms.size(), pct(0.5),
               pct(0.95), ms.back(), failures);

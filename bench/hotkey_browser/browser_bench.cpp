@@ -6,8 +6,10 @@
 // compositor's stream of changes (the browsers pass titles on late and in
 // batches, so the title's own arrival would add their delay). The key goes
 // down from here: XTest on X11, a virtual keyboard of the bench's own on sway.
-// Prints the median and p95 per browser.
-// Usage (run.sh): browser_bench [rounds [firefox|chromium [typing]]]
+// Prints the median and p95 per browser: Firefox, Chromium started for
+// assistive technologies (its field read over the accessibility bus) and
+// Chromium on its defaults (its field read through the keyboard).
+// Usage (run.sh): browser_bench [rounds [firefox|chromium|chromium-defaults [typing]]]
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
@@ -225,12 +227,18 @@ int main(int argc, char** argv) {
   }
   std::printf("%s, key held 80 ms, from the key going down to the page taking in the last of 24 characters\n",
               OnSway() ? "sway" : "X11 (openbox)");
-  // A third argument picks one browser: firefox or chromium.
+  // A third argument picks one browser: firefox, chromium or chromium-defaults.
   const QString only = argc > 2 ? QString(argv[2]) : QString();
   TypingOnly = argc > 3 && QString(argv[3]) == "typing";
-  for (Kind kind : {Kind::Firefox, Kind::ChromiumAccessible}) {
-    if (!only.isEmpty() && only != (kind == Kind::Firefox ? "firefox" : "chromium")) continue;
-    const char* name = kind == Kind::Firefox ? "Firefox ESR" : "Chromium --force-renderer-accessibility";
+  const struct {
+    Kind kind;
+    const char* arg;
+    const char* name;
+  } browsers[] = {{Kind::Firefox, "firefox", "Firefox ESR"},
+                  {Kind::ChromiumAccessible, "chromium", "Chromium --force-renderer-accessibility"},
+                  {Kind::Chromium, "chromium-defaults", "Chromium on its defaults"}};
+  for (const auto& [kind, arg, name] : browsers) {
+    if (!only.isEmpty() && only != arg) continue;
     // The previous browser's window must be gone: its title would be taken
     // for this one's.
     waitUntil([] { return FormTitle("84101").isEmpty(); }, 30000);

@@ -39,7 +39,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program did not start\n");
     return 2;
   }
-  QString expected = source == 1 ? "84101 " : "";
+  // Before each press the field is set back to "84101 ": a field that grew by
+  // 40 characters a press would time the target's own layout of an ever
+  // longer line rather than the press.
+  const QString start = QStringLiteral("84101 ");
+  QString expected = start;
   orvex::desktop::Target target(expected);
   if (!target.ready() || !waitUntil([] { return SwayWindow("Orvex typing target", true); }, 15000)) {
     std::fprintf(stderr, "target did not start\n");
@@ -53,7 +57,11 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   int failures = 0;
   for (int i = 0; i < repetitions; ++i) {
-    expected += expansion;
+    if (!target.set(start)) {
+      std::fprintf(stderr, "repetition %d: the field could not be reset\n", i + 1);
+      return 2;
+    }
+    expected = start + expansion;
     auto released = std::chrono::steady_clock::now();
     if (byBus) {
       QDBusMessage call = QDBusMessage::createMethodCall("org.orvex.Orvex2000", "/org/orvex/Orvex2000",
@@ -86,7 +94,7 @@ int main(int argc, char** argv) {
   auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
   double sum = 0;
   for (double v : ms) sum += v;
-  std::printf("Wayland hot key%s, source %s, 40 characters typed, %zu repetitions: mean %.1f ms, median %.1f ms, "
+  std::printf("Wayland hot key%s, source %s, 40 characters typed into a field reset to \"84101 \" before each press, %zu repetitions: mean %.1f ms, median %.1f ms, "
               "p95 %.1f ms, max %.1f ms; %d failed\n",
               byBus ? " (bus call)" : "", source == 1 ? "calling field" : "clipboard", ms.size(), sum / ms.size(),
               pct(0.5), pct(0.95),

@@ -24,6 +24,7 @@
 #include "data/postal_data.h"
 #include "data/postal_text.h"
 #include "base/numtext.h"
+#include "search/nearby.h"
 #include "search/searches.h"
 #include "support/datadir_builder.h"
 
@@ -255,6 +256,42 @@ int main(int argc, char** argv) {
   Register("lookup/" + zip5, [zip5](TSearches&, const TSettings& st) {
     TheFixture().data->SetTheZip(zip5, st);
   });
+
+  // Distance questions, on a set with coordinates: 100 miles round the ZIP
+  // code with most neighbours within 100 miles, and the nearest ZIP code to
+  // places in the densest area, at the date line, at the poles and far from
+  // every point (the widest search).
+  static TNearby nearby(*f.data);
+  if (nearby.HasCoordinates()) {
+    std::string densest;
+    std::size_t most = 0;
+    for (const ZipPoint& p : nearby.Index()->Points()) {
+      const std::size_t n = nearby.Index()->Within(p.Lat(), p.Lon(), 100).size();
+      if (n > most) most = n, densest = ZipNumberText(p.Zip);
+    }
+    benchmark::RegisterBenchmark(("near/100mi/" + densest).c_str(), [densest](benchmark::State& state) {
+      std::size_t n = 0;
+      for (auto _ : state) {
+        n = nearby.Near(densest, "100").Answers.size();
+        benchmark::DoNotOptimize(n);
+      }
+      state.counters["answers"] = static_cast<double>(n);
+    })->Unit(benchmark::kMicrosecond);
+    const std::pair<const char*, const char*> places[] = {
+        {"40.75", "-73.99"}, {"52", "179.9"}, {"90", "0"}, {"-90", "0"}, {"0", "0"}};
+    for (const auto& [lat, lon] : places) {
+      benchmark::RegisterBenchmark((std::string("at/") + lat + "/" + lon).c_str(), [lat = lat, lon = lon](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(nearby.At(lat, lon).Answers.size());
+      })->Unit(benchmark::kMicrosecond);
+    }
+    // The first question's cost: ZIPPOINT.DAT read and its grid built.
+    benchmark::RegisterBenchmark("near/load-points", [](benchmark::State& state) {
+      for (auto _ : state) {
+        TNearby fresh(*TheFixture().data);
+        benchmark::DoNotOptimize(fresh.HasCoordinates());
+      }
+    })->Unit(benchmark::kMillisecond);
+  }
 
   // The start-up check of every file against the manifest (size and
   // CRC-32C), and the whole start-up load that includes it.

@@ -895,6 +895,61 @@ def build_zips(data, use_places=True, use_hand_area_codes=True):
     return zips, moved, by_code, overlays, county_outcome
 
 
+POINT_SOURCES = ("census", "simplemaps", "geonames", "federal", "perogi")
+
+
+def point_candidates(zip_code, data, geo):
+    """Every source's point of a ZIP code, in the table's order of preference:
+    the Census ZCTA internal point (source 11), SimpleMaps' point of the same
+    ZCTA, then the postal points of GeoNames, the federal list and perogi.
+    geo holds the latter three as source -> {zip: (lat, lon)}."""
+    out = []
+    place = data["places"].get(zip_code)
+    if place is not None:
+        out.append(("census", (place["lat"], place["lon"])))
+    sm = geo["simplemaps"].get(zip_code)
+    if sm is not None:
+        out.append(("simplemaps", sm))
+    for name in POINT_SOURCES[2:]:
+        p = geo[name].get(zip_code)
+        if p is not None:
+            out.append((name, p))
+    return out
+
+
+def point_tables(data):
+    """source -> {zip: (lat, lon)} of the sources that carry a point; a point
+    at 0, 0 or outside the globe is no point."""
+    def ok(lat, lon):
+        return lat is not None and lon is not None and (lat, lon) != (0, 0) \
+            and -90 <= lat <= 90 and -180 <= lon <= 180
+    geonames = {}
+    for line in GEONAMES.read_text(encoding="utf-8").splitlines():
+        f = line.split("\t")
+        if ok(float(f[9]), float(f[10])):
+            geonames[f[1]] = (float(f[9]), float(f[10]))
+    federal = {z: (float(r["lat"]), float(r["lon"])) for z, r in sources.zipcodes().items()
+               if r["lat"] not in (None, "") and ok(float(r["lat"]), float(r["lon"]))}
+    return dict(
+        simplemaps={r["zip"]: (r["lat"], r["lon"]) for r in data["simplemaps"] if ok(r["lat"], r["lon"])},
+        geonames=geonames, federal=federal,
+        perogi={z: (r["lat"], r["lon"]) for z, r in sources.perogi().items() if ok(r["lat"], r["lon"])})
+
+
+def point_text(value):
+    return ("%.6f" % value).rstrip("0").rstrip(".")
+
+
+def assign_points(zips, data):
+    """Latitude and longitude of each ZIP code: the first of point_candidates.
+    Military ZIP codes (APO, FPO, DPO) have no place of their own: none."""
+    geo = point_tables(data)
+    for z in zips:
+        found = [] if z["military"] else point_candidates(z["zip"], data, geo)
+        z["point"] = found[0][1] if found else None
+        z["point_source"] = found[0][0] if found else None
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: build_table.py EXTRACT.json OUTDIR")
@@ -902,6 +957,7 @@ def main():
     out = Path(sys.argv[2])
     simplemaps, geocodes, npa = data["simplemaps"], data["geocodes"], data["npa"]
     zips, _, by_code, overlays, _ = build_zips(data)
+    assign_points(zips, data)
 
     rows = []
     for z in zips:
@@ -909,9 +965,11 @@ def main():
             check_single_byte(z[field], field)
         offset, dst = ("", "") if z["zone"] is None else (str(z["zone"][0]), "1" if z["zone"][1] else "0")
         area = "" if z["area"] is None else "%03d" % z["area"]
-        rows.append((z["zip"], z["city"], z["state"], z["county"], area, offset, dst))
+        lat, lon = ("", "") if z["point"] is None else (point_text(z["point"][0]), point_text(z["point"][1]))
+        rows.append((z["zip"], z["city"], z["state"], z["county"], area, offset, dst, lat, lon))
     write_csv(out / "zipcodes.csv",
-              ("zip", "city", "state", "county", "area_code", "utc_offset", "observes_dst"), rows)
+              ("zip", "city", "state", "county", "area_code", "utc_offset", "observes_dst",
+               "latitude", "longitude"), rows)
 
     explained = explain_area_codes(zips, geocodes, npa, by_code, state_codes_by_name(simplemaps, zips), overlays)
     for _, l1, l2 in explained:

@@ -171,7 +171,7 @@ void Exercise(PostalData& data) {
   // The searches over the same files, with every display switch on.
   AnswerList list;
   TSearches search(data, list);
-  search.Clock = [] { return TLocalTime{2026, 7, 1, 12, 0, 0, 0}; };
+  search.Clock = [] { return std::chrono::sys_days{std::chrono::year{2026} / 7 / 1} + std::chrono::hours{12}; };
   TSettings all = caps;
   all.ShowTimeZone = true;
   all.AllState = false;

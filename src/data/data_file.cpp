@@ -1,5 +1,7 @@
 #include "data/data_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +41,23 @@ std::optional<DataFile> DataFile::Open(const std::filesystem::path& path) {
 
 DataFile::DataFile(std::FILE* f, std::uint64_t size) : file_(f), size_(size) {}
 
+DataFile DataFile::MappedFromStream(std::FILE* f, std::uint64_t size) {
+  DataFile file(f, size);
+  if (size == 0 || size > SIZE_MAX) return file;
+  const auto length = static_cast<std::size_t>(size);
+  void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, ::fileno(f), 0);
+  // Unmappable (a file system without mmap): the buffered reads still work.
+  if (p != MAP_FAILED) {
+    file.map_ = std::unique_ptr<const unsigned char, FileUnmapper>(static_cast<const unsigned char*>(p),
+                                                                    FileUnmapper{length});
+  }
+  return file;
+}
+
+void FileUnmapper::operator()(const unsigned char* p) const {
+  ::munmap(const_cast<unsigned char*>(p), length);
+}
+
 bool DataFile::Seek(std::uint64_t offset) {
   if (offset > size_) return false;
   pos_ = offset;
@@ -59,6 +78,12 @@ void DataFile::Fill() {
 
 std::size_t DataFile::Read(void* dst, std::size_t n) {
   auto* out = static_cast<unsigned char*>(dst);
+  if (map_) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - std::min(pos_, size_)));
+    if (take > 0) std::memcpy(out, map_.get() + pos_, take);
+    pos_ += take;
+    return take;
+  }
   std::size_t got = 0;
   while (got < n && pos_ < size_) {
     if (pos_ < bufStart_ || pos_ >= bufStart_ + bufLen_) {

@@ -13,12 +13,23 @@
 
 namespace orvex {
 
+// Unmaps a mapped file of length bytes.
+struct FileUnmapper {
+  std::size_t length = 0;
+  void operator()(const unsigned char* p) const;
+};
+
 class DataFile {
  public:
   // Empty when the file cannot be opened (missing, unreadable, a directory).
   static std::optional<DataFile> Open(const std::filesystem::path& path);
   // Takes over a stream already open for reading at its start, size bytes long.
   static DataFile FromStream(std::FILE* f, std::uint64_t size) { return DataFile(f, size); }
+  // The same, but the file is mapped into memory when it can be, so that
+  // reads are copies rather than system calls. Only for files that are never
+  // written in place while open (a set written whole and switched by a link):
+  // a mapped file cut short under the reader would fault.
+  static DataFile MappedFromStream(std::FILE* f, std::uint64_t size);
 
   std::uint64_t Size() const { return size_; }
   std::uint64_t Position() const { return pos_; }
@@ -39,10 +50,12 @@ class DataFile {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
+
   DataFile(std::FILE* f, std::uint64_t size);
   void Fill();
 
   std::unique_ptr<std::FILE, Closer> file_;
+  std::unique_ptr<const unsigned char, FileUnmapper> map_;
   std::uint64_t size_ = 0;
   std::uint64_t pos_ = 0;
   std::vector<unsigned char> buf_;

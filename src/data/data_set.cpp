@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,6 +80,7 @@ std::uint64_t MaxDataFileBytes(std::string_view name) {
   if (name == "AREA.DAT") return codes * 6;
   if (name == "AREA2.DAT") return zips * 124;  // explanatory lines have no formal count; this is plenty
   if (name == "ZIPVER.DAT") return 65536;
+  if (name == "ZIPPOINT.DAT") return zips * 12;
   return 0;
 }
 
@@ -148,9 +150,11 @@ DataSetDir DataSetDir::Open(const std::filesystem::path& dataDir) {
     const std::optional<std::string> target = CurrentTarget(dataDir);
     if (!target) {
       set.fd_ = OpenDirectory(dataDir);
+      set.openError_ = set.fd_ < 0 ? errno : 0;
       return set;
     }
     const int fd = target->empty() ? -1 : OpenDirectory(dataDir / *target);
+    set.openError_ = fd < 0 ? (target->empty() ? ENOENT : errno) : 0;
     if (fd >= 0) {
       if (::flock(fd, LOCK_SH | LOCK_NB) == 0 && CurrentTarget(dataDir) == target) {
         set.generation_ = *target;
@@ -169,7 +173,10 @@ DataSetDir DataSetDir::Open(const std::filesystem::path& dataDir) {
 }
 
 DataSetDir::DataSetDir(DataSetDir&& other) noexcept
-    : dataDir_(std::move(other.dataDir_)), generation_(std::move(other.generation_)), fd_(other.fd_) {
+    : dataDir_(std::move(other.dataDir_)),
+      generation_(std::move(other.generation_)),
+      fd_(other.fd_),
+      openError_(other.openError_) {
   other.fd_ = -1;
 }
 
@@ -179,6 +186,7 @@ DataSetDir& DataSetDir::operator=(DataSetDir&& other) noexcept {
     dataDir_ = std::move(other.dataDir_);
     generation_ = std::move(other.generation_);
     fd_ = other.fd_;
+    openError_ = other.openError_;
     other.fd_ = -1;
   }
   return *this;
@@ -209,7 +217,29 @@ std::optional<DataFile> DataSetDir::OpenFile(std::string_view name) const {
     ::close(fd);
     return std::nullopt;
   }
+  // A set behind the link is written whole and never changed in place, so
+  // its files can be mapped; files lying in the directory itself may be
+  // overwritten by hand at any moment and are read through the buffer.
+  if (NeedsManifest()) return DataFile::MappedFromStream(f, static_cast<std::uint64_t>(st.st_size));
   return DataFile::FromStream(f, static_cast<std::uint64_t>(st.st_size));
+}
+
+std::optional<DataSetDir::Problem> DataSetDir::FileProblem(std::string_view name) const {
+  const std::filesystem::path setDir = generation_.empty() ? dataDir_ : dataDir_ / generation_;
+  auto problem = [](const std::filesystem::path& path, int error) {
+    return Problem{error == ENOENT || error == ENOTDIR, path.string() + ": " + std::strerror(error)};
+  };
+  if (fd_ < 0) return problem(setDir, openError_ ? openError_ : ENOENT);
+  const std::filesystem::path path = setDir / name;
+  const int fd = ::openat(fd_, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return problem(path, errno);
+  struct stat st {};
+  const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+  ::close(fd);
+  if (statError) return problem(path, statError);
+  if (S_ISDIR(st.st_mode)) return problem(path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Problem{false, path.string() + ": not a regular file"};
+  return std::nullopt;
 }
 
 bool DataSetDir::HasFile(std::string_view name) const {

@@ -21,9 +21,10 @@
 
 namespace orvex {
 
-inline constexpr std::array<std::string_view, 11> DataFileNames = {
+// ZIPPOINT.DAT (coordinates) is the one a set may lack: searches go on without it.
+inline constexpr std::array<std::string_view, 12> DataFileNames = {
     "STATE.DAT", "CITY.DAT",    "CITY.IDX", "COUNTY.DAT", "COUNTY.IDX", "ZIPCODE.DAT",
-    "ZIPCODE.IDX", "AREA.DAT", "AREA.IDX", "AREA2.DAT",  "ZIPVER.DAT"};
+    "ZIPCODE.IDX", "AREA.DAT", "AREA.IDX", "AREA2.DAT",  "ZIPVER.DAT", "ZIPPOINT.DAT"};
 inline constexpr std::string_view SetLinkName = "data";
 inline constexpr std::string_view SetDirPrefix = "data.";
 inline constexpr std::string_view ManifestName = "MANIFEST";
@@ -71,7 +72,17 @@ class DataSetDir {
   bool IsCurrent() const;
   // Empty when the file is missing or is not a regular file.
   std::optional<DataFile> OpenFile(std::string_view name) const;
+  // Why a file cannot be read, in the system's words, with the path it has
+  // (or the set's directory, when that cannot be opened); empty when it opens
+  // as a regular file.
+  struct Problem {
+    bool Missing = false;  // no such file (or directory)
+    std::string Text;      // "/opt/orvex/data.1a2b/CITY.DAT: Permission denied"
+  };
+  std::optional<Problem> FileProblem(std::string_view name) const;
   bool HasFile(std::string_view name) const;
+  // False when the set's directory could not be opened.
+  bool Opened() const { return fd_ >= 0; }
 
   // A set reached through the link was written by orvex-mkdata, which always
   // writes its manifest; only files lying in the data directory itself (a
@@ -99,6 +110,7 @@ class DataSetDir {
   std::filesystem::path dataDir_;
   std::string generation_;
   int fd_ = -1;
+  int openError_ = 0;  // errno of the set's directory when fd_ < 0
 };
 
 }  // namespace orvex

@@ -35,6 +35,18 @@ namespace orvex::msg {
 // A data set whose file differs from the manifest orvex-mkdata wrote for it.
 inline constexpr std::string_view ManifestDamaged =
     "The data set's manifest (MANIFEST) is damaged. Install or compile the data set again.";
+// A data file that cannot be opened: its "could not be found" sentence
+// (saying "could not be read" where something of that name is there), then
+// the path and the system's reason.
+inline std::string FileNotOpened(std::string_view notFound, bool missing, std::string_view reason) {
+  std::string text(notFound);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  constexpr std::string_view found = "could not be found";
+  if (const std::size_t at = text.find(found); !missing && at != std::string::npos)
+    text.replace(at, found.size(), "could not be read");
+  return text + ": " + std::string(reason) + ".";
+}
+
 inline std::string DataFileDamaged(std::string_view file) {
   return "Data file " + std::string(file) +
          " is damaged: its size or checksum differs from the data set's manifest. Install or compile the "

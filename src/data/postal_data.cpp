@@ -29,17 +29,52 @@ const DataSetDir& PostalData::Set() const {
   return *set_;
 }
 
+namespace {
+
+// Every file a search or lookup opens, with the message for its absence, in
+// the order the load reads them.
+constexpr std::pair<std::string_view, std::string_view> SearchFiles[] = {
+    {"STATE.DAT", msg::StateNotFound},   {"COUNTY.DAT", msg::CountyNotFound},
+    {"ZIPCODE.IDX", msg::ZipIdxNotFound}, {"AREA.DAT", msg::AreaDatNotFound},
+    {"CITY.DAT", msg::CityNotFound},     {"CITY.IDX", msg::CityIdxNotFound},
+    {"ZIPCODE.DAT", msg::ZipFileNotFound}, {"COUNTY.IDX", msg::CountyIdxNotFound},
+    {"AREA.IDX", msg::AreaIdxNotFound},  {"AREA2.DAT", msg::AreaAnxNotFound},
+};
+
+std::string NotOpenedMessage(const DataSetDir& set, std::string_view name, std::string_view notFound) {
+  const std::optional<DataSetDir::Problem> problem = set.FileProblem(name);
+  // Gone between the failed open and this look: a file replaced meanwhile.
+  if (!problem) return std::string(notFound);
+  return msg::FileNotOpened(notFound, problem->Missing, problem->Text);
+}
+
+// A missing or unreadable file is found at start, not in the middle of a
+// search: one message per such file.
+void CheckSearchFiles(const DataSetDir& set) {
+  std::vector<std::string> messages;
+  for (const auto& [name, notFound] : SearchFiles) {
+    if (const std::optional<DataSetDir::Problem> problem = set.FileProblem(name)) {
+      messages.push_back(msg::FileNotOpened(notFound, problem->Missing, problem->Text));
+      if (!set.Opened()) break;  // the set's folder: one message says it
+    }
+  }
+  if (!messages.empty()) throw FatalDataError(std::move(messages));
+}
+
+}  // namespace
+
 DataFile PostalData::OpenData(std::string_view name, std::string_view notFoundMessage) const {
   ++openCount_;
   if (OnFileOpen) OnFileOpen(name);
   std::optional<DataFile> f = Set().OpenFile(name);
-  if (!f) throw FatalDataError(std::string(notFoundMessage));
+  if (!f) throw FatalDataError(NotOpenedMessage(Set(), name, notFoundMessage));
   return std::move(*f);
 }
 
 void PostalData::LoadInData() {
   set_ = std::make_shared<DataSetDir>(DataSetDir::Open(DataDir));
   if (const std::optional<std::string> damage = set_->VerifyManifest()) throw FatalDataError(*damage);
+  CheckSearchFiles(*set_);
   {
     DataFile f = OpenData("STATE.DAT", msg::StateNotFound);
     StateList = ReadStateLines(f);
@@ -90,6 +125,12 @@ AreaAnxillaryFile PostalData::OpenAreaAnxillaryFile() {
   return AreaAnxillaryFile(OpenData("AREA2.DAT", msg::AreaAnxNotFound));
 }
 
+std::optional<DataFile> PostalData::OpenPointFile() {
+  ++openCount_;
+  if (OnFileOpen) OnFileOpen("ZIPPOINT.DAT");
+  return Set().OpenFile("ZIPPOINT.DAT");
+}
+
 bool PostalData::SwitchToCurrentSet() {
   if (!set_ || set_->IsCurrent()) return false;
   PostalData next(DataDir);
@@ -98,6 +139,7 @@ bool PostalData::SwitchToCurrentSet() {
   if (!failedGeneration_.empty() && generation == failedGeneration_) return false;
   try {
     if (const std::optional<std::string> damage = next.set_->VerifyManifest()) throw FatalDataError(*damage);
+    CheckSearchFiles(*next.set_);
     next.StateList = [&] {
       DataFile f = next.OpenData("STATE.DAT", msg::StateNotFound);
       return ReadStateLines(f);

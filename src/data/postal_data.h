@@ -39,9 +39,10 @@ class PostalData {
   TCityIndexRecord CityIdxRec;  // the last CITY.IDX record found
 
   // Pins the data set in use (see data/data_set.h) and checks it against its
-  // manifest, then STATE.DAT, COUNTY.DAT and LoadZIdx. A file that differs
-  // from the manifest, or a missing or damaged state or county file, stops
-  // the load there (FatalDataError).
+  // manifest, checks that every file the searches open is there and readable,
+  // then STATE.DAT, COUNTY.DAT and LoadZIdx. A file that differs from the
+  // manifest, any file that cannot be opened (all of them named, with path and
+  // reason), or a damaged state or county file stops the load (FatalDataError).
   void LoadInData();
   // Called at the start of each search and lookup: when the data set has been
   // replaced since it was loaded, loads the new set whole and then switches to
@@ -57,13 +58,16 @@ class PostalData {
   void LoadZIdx();
 
   // The files read per operation. Each throws FatalDataError with its
-  // "could not be found" message when the file cannot be opened.
+  // "could not be found" message, path and reason when the file cannot be
+  // opened.
   CityFile OpenCityFile();
   CityIdxFile OpenCityIdxFile();
   ZipFile OpenZipFile();
   ZipBlockFile OpenCountyIdxFile();
   ZipBlockFile OpenAreaIdxFile();
   AreaAnxillaryFile OpenAreaAnxillaryFile();
+  // ZIPPOINT.DAT of the set in use; empty when the set has no coordinates.
+  std::optional<DataFile> OpenPointFile();
 
   // Fills ZipInfo from a five-digit ZIP text; false (ZipInfo untouched) when
   // the text is not five digits or the ZIP code is not in the data. A prefix

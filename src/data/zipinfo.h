@@ -25,6 +25,10 @@ struct TZipInfo {
   std::string Zip;        // [ZIP]
   std::string City;       // [CITY]
   std::string TimeZone;   // [TIME ZONE]
+  // Filled where a question on coordinates asked for the place; empty elsewhere.
+  std::string Latitude{};   // [LATITUDE]
+  std::string Longitude{};  // [LONGITUDE]
+  std::string Distance{};   // [DISTANCE]
 
   bool operator==(const TZipInfo&) const = default;
 };

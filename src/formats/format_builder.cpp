@@ -11,6 +11,9 @@ std::string_view TokenText(FormatToken token) {
     case FormatToken::AreaCode: return "[AREA CODE]";
     case FormatToken::LongState: return "[LONG STATE]";
     case FormatToken::TimeZone: return "[TIME ZONE]";
+    case FormatToken::Latitude: return "[LATITUDE]";
+    case FormatToken::Longitude: return "[LONGITUDE]";
+    case FormatToken::Distance: return "[DISTANCE]";
     case FormatToken::Tab: return "<TAB>";
     case FormatToken::Return: return "<CR>";
     case FormatToken::Backtab: return "<BACKTAB>";

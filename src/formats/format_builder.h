@@ -19,6 +19,8 @@ enum class FormatToken : int {
   AreaCode = 5,
   LongState = 6,
   TimeZone = 7,
+  Latitude = 8,
+  Longitude = 9,
   Tab = 10,
   Return = 11,
   Backtab = 12,
@@ -30,6 +32,7 @@ enum class FormatToken : int {
   Comma = 20,
   LeftBracket = 21,
   RightBracket = 22,
+  Distance = 30,  // with Latitude and Longitude: only where a distance question filled them
 };
 
 // What one entry contributes to the format text.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 
@@ -34,7 +35,7 @@ using namespace parts;
 TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
     : TConfigDialog(ctx, ctx.FormatsOpen, owner) {
   setObjectName(QStringLiteral("ModifyFormats"));
-  setWindowTitle(QStringLiteral("Modify  Format"));
+  setWindowTitle(QStringLiteral("Modify Format"));
   SetDesignClientSize(600, 440);
 
   CurrentFormatsLabel = Title(this, "Current Formats", 8, 6, 584, 20, 12);
@@ -59,6 +60,18 @@ TModifyFormats::TModifyFormats(const TDialogContext& ctx, QWidget* owner)
   // L goes to Help, whose other letters the token buttons all have.
   LongStateButton = Button(values, "Lo&ng State", "LongStateButton", 100, 78, 90, 24);
   TimeZoneButton = Button(values, "Ti&me Zone", "TimeZoneButton", 6, 114, 90, 24);
+  // Latitude, longitude and distance share one letter-free slot: a menu.
+  PointButton = Button(values, "Po&int", "PointButton", 100, 114, 90, 24);
+  PointButton->setAccessibleName(QStringLiteral("Point: latitude, longitude or distance"));
+  PointMenu = new QMenu(PointButton);
+  PointMenu->setObjectName(QStringLiteral("PointMenu"));
+  for (auto [token, caption] : {std::pair{FormatToken::Latitude, "L&atitude"},
+                                std::pair{FormatToken::Longitude, "L&ongitude"},
+                                std::pair{FormatToken::Distance, "&Distance"}}) {
+    QAction* a = PointMenu->addAction(QString::fromLatin1(caption));
+    connect(a, &QAction::triggered, this, [this, token = token] { TokenButtonClick(token); });
+  }
+  PointButton->setMenu(PointMenu);
 
   QFrame* keys = Group(this, 210, 242, 196, 156);
   TabButton = Button(keys, "Ta&b", "TabButton", 6, 6, 90, 24);

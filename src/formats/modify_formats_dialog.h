@@ -11,6 +11,7 @@
 
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 
 namespace orvex {
@@ -44,8 +45,11 @@ class TModifyFormats : public TConfigDialog {
   QPushButton *CommaButton, *LeftBracketButton, *RightBracketButton;
   QPushButton *ClearButton, *UndoButton, *AddButton;
   QPushButton *CloseButton, *HelpButton;
+  // The values of a distance question, offered from the Point button's menu.
+  QPushButton* PointButton;
+  QMenu* PointMenu;
 
-  // The button of a token code.
+  // The button of a token code (nullptr for the Point menu's tokens).
   QPushButton* TokenButton(FormatToken token) const;
 
   void TokenButtonClick(FormatToken token);

@@ -117,6 +117,9 @@ void SetAccessibleCaption(QWidget* control, const QString& name) {
   for (qsizetype i = plain.indexOf(QLatin1Char('&')); i >= 0 && i < plain.size();
        i = plain.indexOf(QLatin1Char('&'), i + 1))
     plain.remove(i, 1);
+  // Each search sets the list's caption again: an unchanged name would still
+  // be announced to a screen reader as a change.
+  if (control->accessibleName() == plain) return;
   control->setAccessibleName(plain);
 }
 

@@ -22,12 +22,14 @@ void Save(TMainWin& w) {
 // Creates the dialog owned by the window, shows it modally, destroys it and
 // writes the settings, whichever way it was closed.
 template <typename D, typename... Args>
-void RunAndSave(TMainWin& w, Args&... args) {
+int RunAndSave(TMainWin& w, Args&... args) {
+  int result;
   {
     D dialog(DialogContextOf(w), args..., &w);
-    dialog.exec();
+    result = dialog.exec();
   }
   Save(w);
+  return result;
 }
 
 }  // namespace
@@ -65,13 +67,19 @@ std::vector<TOutputLine> OutputLinesOf(const QListWidget& answerBox) {
   return lines;
 }
 
-void RunPreferencesDialog(TMainWin& w) { RunAndSave<TPreferences>(w, *w.HotKeys); }
+void RunPreferencesDialog(TMainWin& w) {
+  if (RunAndSave<TPreferences>(w, *w.HotKeys) == QDialog::Accepted) w.RedrawAnswers();
+}
 void RunTimeZoneDialog(TMainWin& w) { RunAndSave<TSetTimeZone>(w); }
 void RunHotKeysDialog(TMainWin& w) { RunAndSave<TMyHotKeys>(w); }
 void RunFormatsDialog(TMainWin& w) { RunAndSave<TModifyFormats>(w); }
 
 void RunCopyOrPrint(TMainWin& w, PostalData& data, bool print) {
-  w.Guarded([&] { DoCopyOrPrint(print, DialogContextOf(w), data, OutputLinesOf(*w.AnswerBox), &w); });
+  w.Guarded([&] {
+    std::vector<TOutputLine> lines = OutputLinesOf(*w.AnswerBox);
+    w.AddCoordinates(lines);
+    DoCopyOrPrint(print, DialogContextOf(w), data, lines, &w);
+  });
 }
 
 }  // namespace orvex

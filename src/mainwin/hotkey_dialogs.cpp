@@ -131,6 +131,11 @@ void TModHotKeys::UpdateButtonClick() {
   edit.Source = FromProgram->isChecked() ? 1 : FromClipboard->isChecked() ? 2 : 3;
   edit.Dest = IntoProgram->isChecked() ? 1 : IntoClipboard->isChecked() ? 2 : 3;
   edit.Format = StdText(FormatList->currentText());
+  if (edit.Format.empty()) {  // such a hot key would type nothing
+    Box(NoOutputFormatError, "Error");
+    FormatList->setFocus();
+    return;
+  }
   UpdateHotKey(*ctx_.Settings, HotKeyIndex, edit);
   accept();
 }

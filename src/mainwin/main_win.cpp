@@ -1,5 +1,7 @@
 #include "mainwin/main_win.h"
 
+#include "base/press_log.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,12 +39,13 @@
 #include "mainwin/spin_button.h"
 #include "data/postal_data.h"
 #include "search/answer_list.h"
+#include "search/nearby.h"
 #include "search/searches.h"
 #include "paste/hotkey_table.h"
 #include "settings/settings_file.h"
-#include "settings/time_zone.h"
 #include "print/printing.h"
 #include "mainwin/config_menu.h"
+#include "mainwin/near_dialog.h"
 
 #ifndef ORVEX_HOME_PAGE
 #define ORVEX_HOME_PAGE ""
@@ -54,10 +57,11 @@ namespace orvex {
 // the searches over them.
 class TMainWinData {
  public:
-  explicit TMainWinData(const std::string& dataDir) : Data(dataDir), Searches(Data, Answers) {}
+  explicit TMainWinData(const std::string& dataDir) : Data(dataDir), Searches(Data, Answers), Nearby(Data) {}
   PostalData Data;
   AnswerList Answers;
   TSearches Searches;
+  TNearby Nearby;  // the coordinates of hot keys' places and of copied lines
 };
 
 using platform::BoxAnswer;
@@ -350,6 +354,8 @@ void TMainWin::BuildMenus() {
   MenuTools = Named(bar->addMenu(QStringLiteral("&Tools")), "MenuTools");
   MenuRestoreHooks = item(MenuTools, "MenuRestoreHooks", "&Restore Keyboard Hooks", QKeySequence(),
                           &TMainWin::MenuRestoreHooksClick);
+  MenuNear = item(MenuTools, "MenuNear", "&Near a ZIP Code...", QKeySequence(), &TMainWin::MenuNearClick);
+  MenuNear->setText(QString::fromUtf8("&Near a ZIP Code\u2026"));
 
   MenuHelp = Named(bar->addMenu(QStringLiteral("&Help")), "MenuHelp");
   MenuContents = item(MenuHelp, "MenuContents", "&Contents", QKeySequence(Qt::CTRL | Qt::Key_N),
@@ -362,8 +368,8 @@ void TMainWin::BuildMenus() {
   MenuPrint->setEnabled(false);
   MenuCopy->setEnabled(false);
 
-  // The menu's shortcuts come before the edit boxes' own keys (Ctrl+A,
-  // Ctrl+C, Ctrl+Z): the boxes only get them while the menu item is disabled.
+  // The menu's shortcuts come before the boxes' own keys, except the editing
+  // keys of the text boxes (see eventFilter).
   for (QWidget* w : {static_cast<QWidget*>(SearchFirstEdit), static_cast<QWidget*>(SearchSecondEdit),
                      static_cast<QWidget*>(SearchFirstCombo->lineEdit()), static_cast<QWidget*>(AnswerBox)})
     w->installEventFilter(this);
@@ -523,7 +529,8 @@ void TMainWin::RememberPlace() {
   // Before the window was placed its position is not the user's; while the
   // frame has not yet been put in place, the place asked for is.
   if (!placed_) return;
-  const QPoint corner = framePending_ ? wantedFrame_ : pos();
+  const QWindow* w = windowHandle();
+  const QPoint corner = framePending_ ? wantedFrame_ : w ? w->framePosition() : pos();
   Settings.MainWindowLeft = corner.x();
   Settings.MainWindowTop = corner.y();
 }
@@ -553,6 +560,11 @@ std::optional<std::string> TMainWin::SaveForSession() {
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    QTimer::singleShot(0, this, &TMainWin::StartFrameWait);
+    return QMainWindow::eventFilter(watched, event);
+  }
   // A mode's Alt shortcut switches at once and leaves the focus in the
   // mode's input box: the button's own animated click would hold the focus
   // for a tenth of a second and swallow what is typed meanwhile.
@@ -570,6 +582,14 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (event->type() == QEvent::ShortcutOverride) {
+    // In a text box the desktop's editing keys come first, before the menu
+    // items that share them (About, Time Zone, Copy, ...).
+    if (qobject_cast<QLineEdit*>(watched)) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      for (const QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                                 QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste})
+        if (key->matches(k)) return QMainWindow::eventFilter(watched, event);
+    }
     const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
     std::vector<QMenu*> menus{MenuFile, MenuEdit, MenuConfigure, MenuTools, MenuHelp};
     while (!menus.empty()) {
@@ -603,6 +623,19 @@ void TMainWin::Guarded(const std::function<void()>& step) {
   }
 }
 
+// A search the user is typing never ends the program: a data file lost or
+// damaged since the start is named, and the next keystroke tries again.
+void TMainWin::GuardedSearch(const std::function<void()>& step) {
+  if (closed_) return;
+  try {
+    step();
+  } catch (const FatalDataError& e) {
+    for (const auto& m : e.messages()) Box(m, "Error");
+  } catch (const IoError& e) {
+    ShowIoError(e.systemText());
+  }
+}
+
 void TMainWin::ShowFatal(const std::vector<std::string>& messages) {
   fatal_ = true;
   for (const auto& m : messages) Box(m, "FATAL ERROR");
@@ -624,11 +657,18 @@ void TMainWin::showEvent(QShowEvent* e) {
   const bool restyled = awaitingShow_ && recreated_;
   awaitingShow_ = recreated_ = false;
   if (!restyled && !closed_) FormShow();
-  if (framePending_ && !frameWaitStarted_) {
-    frameWaitStarted_ = true;
-    frameWait_ = QDeadlineTimer(FrameWaitMs);
-    QTimer::singleShot(0, this, &TMainWin::SettleFrame);
-  }
+  // The frame is looked for once the window is on the screen: a window
+  // manager maps it only after framing it, however late it gets to that.
+  WatchForFrame();
+}
+
+void TMainWin::WatchForFrame() {
+  QWindow* w = windowHandle();
+  if (!framePending_ || frameWaitStarted_ || !w) return;
+  if (w->isExposed())
+    QTimer::singleShot(0, this, &TMainWin::StartFrameWait);
+  else
+    w->installEventFilter(this);
 }
 
 void TMainWin::hideEvent(QHideEvent* e) {
@@ -643,12 +683,21 @@ void TMainWin::hideEvent(QHideEvent* e) {
 // its own width and title height above and left of the place, a little more
 // each start. The frame is put where it belongs as soon as the window manager
 // has framed the window and its margins are known; a window without a frame
-// (no window manager) is already there.
+// (no window manager) is already there. The wait for the margins starts when
+// the window is first on the screen, not when it is asked to show: a busy
+// window manager may map it seconds later.
 void TMainWin::PlaceFrame(const QPoint& corner) {
   move(corner);
   placed_ = true;
   wantedFrame_ = corner;
   framePending_ = true;
+}
+
+void TMainWin::StartFrameWait() {
+  if (frameWaitStarted_ || !framePending_) return;
+  frameWaitStarted_ = true;
+  frameWait_ = QDeadlineTimer(FrameWaitMs);
+  SettleFrame();
 }
 
 void TMainWin::SettleFrame() {
@@ -660,16 +709,27 @@ void TMainWin::SettleFrame() {
     return;
   }
   framePending_ = false;
-  if (framed && pos() != wantedFrame_) move(wantedFrame_);
+  if (!framed) return;
+  // The window's own margins, not the widget's record of them: that one is
+  // brought up to date only at the window's next move, and until then gives
+  // the client's corner for the frame's.
+  const QMargins m = w->frameMargins();
+  if (PressLogOn())
+    PressLog(QStringLiteral("frame at %1,%2 (margins %3,%4), wanted %5,%6")
+                 .arg(w->framePosition().x()).arg(w->framePosition().y()).arg(m.left()).arg(m.top())
+                 .arg(wantedFrame_.x()).arg(wantedFrame_.y()).toStdString());
+  if (w->framePosition() != wantedFrame_) w->setPosition(wantedFrame_ + QPoint(m.left(), m.top()));
 }
 
 bool TMainWin::event(QEvent* e) {
-  if (e->type() == QEvent::WinIdChange && awaitingShow_) recreated_ = true;
+  if (e->type() == QEvent::WinIdChange) {
+    if (awaitingShow_) recreated_ = true;
+    if (isVisible()) WatchForFrame();  // a new native window is mapped anew
+  }
   return QMainWindow::event(e);
 }
 
 void TMainWin::FormShow() {
-  DstInEffect = IsDaylightSavingTime(LocalNow());
   ScaleDims();
   setWindowTitle(QStringLiteral("Orvex 2000"));
   MenuTerminate->setText(QStringLiteral("&Terminate Orvex 2000"));
@@ -883,6 +943,23 @@ void TMainWin::RunSearchAgain() {
   if (SearchMode == 4) RunCounty(Trimmed(SearchFirstEdit->text()));
 }
 
+// Display preferences change how the lines read, not which places they list:
+// the search runs again on the same input, and the selected lines stay so.
+void TMainWin::RedrawAnswers() {
+  if (closed_ || AnswerBox->count() == 0) return;
+  std::vector<int> selected;
+  for (int i = 0; i < AnswerBox->count(); ++i)
+    if (AnswerBox->item(i)->isSelected()) selected.push_back(i);
+  const int before = AnswerBox->count();
+  if (SearchMode == 3) {
+    if (SearchSecondEdit->isEnabled()) RunCityWithState(Trimmed(SearchSecondEdit->text()));
+  } else {
+    SearchFirstEditChange();
+  }
+  if (AnswerBox->count() != before) return;
+  for (int i : selected) AnswerBox->item(i)->setSelected(true);
+}
+
 void TMainWin::AllStatesClick() {
   if (Settings.AllState) return;
   Settings.AllState = true;
@@ -940,6 +1017,7 @@ void TMainWin::MenuPreferencesClick() { RunPreferencesDialog(*this); }
 void TMainWin::MenuTimeZoneClick() { RunTimeZoneDialog(*this); }
 void TMainWin::MenuKeyboardShortcutsClick() { RunHotKeysDialog(*this); }
 void TMainWin::MenuPastingFormatsClick() { RunFormatsDialog(*this); }
+void TMainWin::MenuNearClick() { RunNearDialog(*this, data_->Data); }
 
 // ---------------------------------------------------------------------------
 // Hot keys, activation and hook upkeep: the engine does the work
@@ -952,7 +1030,17 @@ void TMainWin::showProgramMessage() { HotKeys->Engine.ShowProgramMessage(); }
 void TMainWin::PopOpenClick() { HotKeys->Engine.DoActivate(); }
 void TMainWin::MenuRestoreHooksClick() { HotKeys->Engine.RestoreKeyboardHooks1Click(); }
 void TMainWin::MenuHooksClick() { HotKeys->Engine.MenuHooksClick(); }
-bool TMainWin::SetTheZip(const std::string& zip) { return data_->Data.SetTheZip(zip, Settings); }
+bool TMainWin::SetTheZip(const std::string& zip) {
+  if (!data_->Data.SetTheZip(zip, Settings)) return false;
+  TZipInfo& place = data_->Data.ZipInfo;
+  data_->Nearby.AddCoordinates(place.Zip, place.Latitude, place.Longitude);
+  return true;
+}
+
+void TMainWin::AddCoordinates(std::vector<TOutputLine>& lines) {
+  for (TOutputLine& line : lines)
+    if (line.Record) data_->Nearby.AddCoordinates(std::string_view(line.Text).substr(0, 5), line.Latitude, line.Longitude);
+}
 const TZipInfo& TMainWin::ZipInfo() const { return data_->Data.ZipInfo; }
 
 // ---------------------------------------------------------------------------
@@ -984,25 +1072,25 @@ void TMainWin::MenuZipVersionClick() { Box(PostalData(DataDir).DataVersionText()
 const std::vector<std::string>& TMainWin::StateList() const { return data_->Data.StateList; }
 
 void TMainWin::RunZip(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheZip(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheZip(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCity(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  Guarded([&] { data_->Searches.SearchTheCity(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCity(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCityWithState(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCounty(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  Guarded([&] { data_->Searches.SearchTheCounty(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheCounty(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunArea(const std::string& text) {
-  Guarded([&] { data_->Searches.SearchTheArea(text, Settings); });
+  GuardedSearch([&] { data_->Searches.SearchTheArea(text, Settings); });
   MirrorAnswers();
 }
 
@@ -1016,14 +1104,20 @@ void TMainWin::MirrorAnswers() {
   ShowOutputControls(a.OutputControlsShown());
   AnswerBoxLabel->setText(FromLatin1(a.Label));
   SetAccessibleCaption(AnswerBox, a.Label.empty() ? QStringLiteral("Answers") : AnswerBoxLabel->text());
-  AnswerBox->setUpdatesEnabled(false);
-  AnswerBox->clear();
-  for (const TAnswerItem& item : a.Items()) {
-    auto* w = new QListWidgetItem(FromLatin1(item.Text));
-    w->setData(Qt::UserRole, static_cast<qulonglong>(item.Number));
-    AnswerBox->addItem(w);
+  // The lines go in with the model's signals held back and the view is then
+  // reset once: one layout, one repaint of the list and one change on the
+  // accessibility bus per search, rather than one per line.
+  {
+    const QSignalBlocker hold(AnswerBox->model());
+    AnswerBox->clear();
+    for (const TAnswerItem& item : a.Items()) {
+      auto* w = new QListWidgetItem(FromLatin1(item.Text));
+      w->setData(Qt::UserRole, static_cast<qulonglong>(item.Number));
+      AnswerBox->addItem(w);
+    }
   }
-  AnswerBox->setUpdatesEnabled(true);
+  AnswerBox->reset();
 }
 
 }  // namespace orvex
+

@@ -16,6 +16,7 @@
 #include "mainwin/layout.h"
 #include "mainwin/qt_layout_form.h"
 #include "platform/platform.h"
+#include "print/copy_output.h"
 #include "settings/settings.h"
 
 class QAction;
@@ -74,7 +75,6 @@ class TMainWin : public QMainWindow, public platform::HookListener {
        HotKeyEditOpen = false, ZipEntryOpen = false, FormatsOpen = false;
   bool HotKeyBusy = false;
   bool KeepShownOnce = false;
-  bool DstInEffect = false;
   std::string PasteZip;
 
   // --- main window fields ---------------------------------------------------
@@ -110,7 +110,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   QMenu *MenuFile, *MenuScreenSize, *MenuEdit, *MenuConfigure, *MenuTools, *MenuHelp;
   std::array<QAction*, 6> SizeItems{};  // N400x300 .. N1280x1024
   QAction *MenuPrint, *MenuPrinterSetup, *MenuTerminate, *MenuCopy, *MenuPreferences,
-      *MenuTimeZone, *MenuKeyboardShortcuts, *MenuPastingFormats, *MenuRestoreHooks,
+      *MenuTimeZone, *MenuKeyboardShortcuts, *MenuPastingFormats, *MenuRestoreHooks, *MenuNear,
       *MenuContents, *MenuAbout, *MenuZipVersion, *MenuUpdates;
   QMenu* MyPopUp;
   QAction *PopOpen, *PopRestoreHooks, *PopHelp, *PopAbout, *PopHomePage, *PopTerm;
@@ -125,6 +125,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void SearchCountyClick();
   void SearchAreaClick();
   void StartSearch();
+  // Runs the search shown again, after the display preferences changed.
+  void RedrawAnswers();
   // The abbreviations of the data set in use, once each, in both state boxes.
   void FillStateBoxes();
   void SearchFirstEditChange();
@@ -164,6 +166,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void MenuKeyboardShortcutsClick();
   void MenuPastingFormatsClick();
   void MenuRestoreHooksClick();
+  void MenuNearClick();
   void PopOpenClick();
 
   // --- help and about --------------------------------------------------------------
@@ -185,10 +188,15 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   // Looks a five-digit ZIP code up into ZipInfo; false when the data lacks it.
   bool SetTheZip(const std::string& zip);
   const TZipInfo& ZipInfo() const;
+  // [LATITUDE] and [LONGITUDE] of the ZIP code lines of the answer list.
+  void AddCoordinates(std::vector<TOutputLine>& lines);
 
   // Runs a step that reads the data files; fatal data errors close the
   // window after their boxes, input/output errors show the system's text.
   void Guarded(const std::function<void()>& step);
+  // The same for a search the user types: every error is shown and the
+  // program goes on.
+  void GuardedSearch(const std::function<void()>& step);
   // True once a fatal error has closed (or is closing) the window.
   bool Closed() const { return closed_; }
   // True when the program ends on a failure (a system or fatal data error).
@@ -236,12 +244,14 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool placed_ = false;
   // The frame's corner asked for at start-up, until the frame is there.
   void PlaceFrame(const QPoint& corner);
+  void WatchForFrame();
+  void StartFrameWait();
   void SettleFrame();
   void RememberPlace();
   static constexpr int FrameWaitMs = 3000;  // a window manager that frames later is given up on
   QPoint wantedFrame_;
   bool framePending_ = false;
-  bool frameWaitStarted_ = false;  // at the first showing
+  bool frameWaitStarted_ = false;  // when the window is first on the screen
   QDeadlineTimer frameWait_;
   bool awaitingShow_ = false;  // hidden since the last show
   bool recreated_ = false;     // ...and given a new native window meanwhile

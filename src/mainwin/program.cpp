@@ -1,5 +1,6 @@
 #include "mainwin/program.h"
 
+#include "gui/caret_rest.h"
 #include "mainwin/main_win.h"
 #include "mainwin/session_end.h"
 #include "settings/settings.h"
@@ -21,7 +22,8 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
   if (!instance || instance->alreadyExisted()) {
     if (instance || platform.namedObjects.open(platform::InstanceMarkName)) {
       if (callUpRunning && callUpRunning()) return 0;
-      platform.boxes.show(AlreadyRunningMessage, ProgramName, BoxButtons::Ok, BoxOwner::None);
+      platform.boxes.show(platform.hooks.mouseCallUp() ? AlreadyRunningMessage : AlreadyRunningNoMouseMessage,
+                          ProgramName, BoxButtons::Ok, BoxOwner::None);
       return 0;
     }
     // The mark could not be made: this instance runs all the same.
@@ -54,6 +56,7 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
 
   if (!window.FormCreate() || window.Closed()) return window.Failed() ? 1 : 0;
   created = true;
+  TCaretRest caretRest;
   window.show();
   const int rc = app.exec();
   // The loop may also end without the window closing (a session manager's

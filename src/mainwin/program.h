@@ -14,6 +14,10 @@ inline constexpr const char* ProgramName = "Orvex 2000";
 inline constexpr const char* AlreadyRunningMessage =
     "Orvex 2000 is already running.  Hold down the ALT key and click on the right mouse button to "
     "activate.";
+// The same where no Alt + right click reaches the program (Wayland).
+inline constexpr const char* AlreadyRunningNoMouseMessage =
+    "Orvex 2000 is already running.  Call it up with one of its hot keys, its tray icon or the command "
+    "orvex --show.";
 
 // Returns the process exit status: 0 after a normal close or a refused
 // second start, 1 when the program ended on a failure. windowCreated is told

@@ -13,7 +13,7 @@ struct ValueToken {
 
 // Tested in this order; none is a prefix of another, so the order only
 // matters for matching the original behaviour exactly.
-constexpr std::array<ValueToken, 7> ValueTokens{{
+constexpr std::array<ValueToken, 10> ValueTokens{{
     {"[STATE]", &TZipInfo::State},
     {"[CITY]", &TZipInfo::City},
     {"[LONG STATE]", &TZipInfo::LongState},
@@ -21,6 +21,9 @@ constexpr std::array<ValueToken, 7> ValueTokens{{
     {"[AREA CODE]", &TZipInfo::AreaCode},
     {"[TIME ZONE]", &TZipInfo::TimeZone},
     {"[COUNTY]", &TZipInfo::County},
+    {"[LATITUDE]", &TZipInfo::Latitude},
+    {"[LONGITUDE]", &TZipInfo::Longitude},
+    {"[DISTANCE]", &TZipInfo::Distance},
 }};
 
 struct KeyToken {

@@ -28,6 +28,8 @@ THotKeyEdit HotKeyEditFromSettings(const TSettings& settings, int slot) {
   edit.Source = settings.HotKeySource[i];
   edit.Dest = settings.HotKeyDest[i];
   edit.Format = i < settings.HotKeyFormat.size() ? settings.HotKeyFormat[i] : std::string();
+  if (edit.Format.empty() && settings.NumberOfFormats > 0 && !settings.ZipFormats.empty())
+    edit.Format = settings.ZipFormats.front();
   return edit;
 }
 

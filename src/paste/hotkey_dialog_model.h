@@ -11,6 +11,8 @@
 namespace orvex {
 
 inline constexpr std::string_view NoHotKeySelectedError = "No hot key selected.  Please select one.";
+inline constexpr std::string_view NoOutputFormatError =
+    "A hot key needs an Output Format.  Please choose one from the list or type one.";
 // The editor accepts nicknames this long; the settings file may hold up to 50.
 inline constexpr std::size_t NickNameEditLength = 40;
 inline constexpr std::size_t HotKeyNameCapacity = 50;
@@ -27,6 +29,7 @@ struct THotKeyEdit {
   std::string Format;
 };
 
+// A slot without a format starts on the first of the user's formats.
 THotKeyEdit HotKeyEditFromSettings(const TSettings& settings, int slot);
 // Update: puts the slot in use with the edit's values (the nickname cut to 50
 // characters; a source or destination with no button checked stores 3).

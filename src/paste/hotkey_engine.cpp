@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/press_log.h"
 #include "paste/format_language.h"
 #include "paste/hotkey_table.h"
 
@@ -84,6 +85,9 @@ void THotKeyEngine::ShowBox(const std::string& text, const char* caption) {
 // One hot key press
 
 void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lParam) {
+  if (PressLogOn())
+    PressLog("press " + std::to_string(wParam) + " window " + std::to_string(lParam) +
+             (!HotKeyBusy ? "" : !pressBox_.empty() ? " (busy: closes the box, runs after)" : " (busy: ignored)"));
   if (HotKeyBusy) {
     // A box of the press being handled, left open (behind the program the
     // user works in, say), would make every later press seem dead. The press
@@ -173,12 +177,17 @@ bool THotKeyEngine::FromProgram() {
   auto read = P.controlText.read(TargetControl);
   if (!read) {
     TargetTextLength = -1;
+    if (P.controlText.noTextFieldFocused()) {
+      Error(NoTextFieldError);
+      return false;
+    }
     const std::string why = P.controlText.whyUnreadable();
     Error("Could not obtain a zipcode from the calling program's field." + (why.empty() ? "" : "  " + why));
     return false;
   }
   TargetText = std::move(read->text);
   TargetTextLength = read->length;
+  if (PressLogOn()) PressLog("read \"" + QuotedForBox(TargetText) + "\" length " + std::to_string(TargetTextLength));
   std::string zip = FindFirstZip(TargetText);
   if (zip.empty()) {
     Error("A valid zipcode could not be found in \"" + QuotedForBox(TargetText) + "\".");
@@ -214,6 +223,7 @@ bool THotKeyEngine::FromKeyIn() {
   if (TargetControl == 0) TargetControl = P.focus.focusedWindow();
 
   Window.RunZipEntry(PasteZip);
+  if (PressLogOn()) PressLog("entry box gave \"" + QuotedForBox(PasteZip) + "\"");
 
   bool result = false;
   if (!IsValidZip(PasteZip)) {
@@ -233,8 +243,13 @@ bool THotKeyEngine::FromKeyIn() {
   // calling program has the focus back go nowhere: wait until it has it
   // (where the desktop shows only our own windows, until none of them has
   // it any more).
-  if (result && !displayOnly)
-    Window.WaitUntil([this] { return P.focus.focusedWindow() == TargetControl; }, FocusReturnTimeoutMs);
+  if (result && !displayOnly) {
+    const bool back =
+        Window.WaitUntil([this] { return P.focus.focusedWindow() == TargetControl; }, FocusReturnTimeoutMs);
+    if (PressLogOn())
+      PressLog(std::string(back ? "focus back on " : "focus not back on ") + std::to_string(TargetControl) +
+               " (focus: " + std::to_string(P.focus.focusedWindow()) + ")");
+  }
   return result;
 }
 
@@ -245,7 +260,10 @@ void THotKeyEngine::IntoProgram() {
   const std::string keys =
       BuildOutString(FormatOf(Settings, HotKeySlot), Window.ZipInfo(), true);
   if (keys.empty()) return;
-  switch (P.keys.typeKeys(keys, CapsLockWasOn, TargetControl)) {
+  if (PressLogOn()) PressLog("typing " + std::to_string(keys.size()) + " bytes into " + std::to_string(TargetControl));
+  const TypeOutcome outcome = P.keys.typeKeys(keys, CapsLockWasOn, TargetControl);
+  if (PressLogOn()) PressLog("typing ended: " + std::to_string(static_cast<int>(outcome)));
+  switch (outcome) {
     case TypeOutcome::Typed: break;
     case TypeOutcome::FocusMoved:
       Notice("Typing stopped because the keyboard focus left the window in which the hot key was "

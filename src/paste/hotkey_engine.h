@@ -57,6 +57,10 @@ inline constexpr const char* HooksFailedQuestion =
     "Mouse and Keyboard Hooks failed to Load.  Hot Keys will not be available in Orvex 2000. Do you "
     "wish to abort the program?";
 
+inline constexpr const char* NoTextFieldError =
+    "No text field has the keyboard focus in the calling program.  Click into the field that holds the "
+    "zipcode, then press the hot key again.";
+
 inline constexpr const char* NoTrayNotice =
     "No system tray is available on this desktop, so Orvex 2000 will be minimized instead of hidden in "
     "the tray.";

@@ -25,6 +25,10 @@ class ControlTextReader {
   // program shows its field (a sentence naming the program and the step),
   // or empty.
   virtual std::string whyUnreadable() const { return {}; }
+  // After a read that gave nullopt: whether the calling program shows its
+  // window's contents but nothing that holds text has the focus there (a
+  // click on a page outside its fields).
+  virtual bool noTextFieldFocused() const { return false; }
 };
 
 }  // namespace orvex::platform

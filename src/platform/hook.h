@@ -46,6 +46,8 @@ class HookLibrary {
   // Forgets hot key presses seen but not delivered yet. A press made while
   // one is being handled is lost, also when its keys are let go only after.
   virtual void discardPresses() {}
+  // Whether Alt + right click can call the program up here (an X display).
+  virtual bool mouseCallUp() const { return false; }
 };
 
 }  // namespace orvex::platform

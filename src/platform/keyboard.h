@@ -62,6 +62,14 @@ class KeySender {
   // to a time limit (KeysHeld). Each run of keys between such waits ends with
   // every key it pressed released and Caps Lock as the user had it.
   virtual TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) = 0;
+
+  // Selects from the caret to the start of its line, as Shift+Home does in
+  // most fields, with typeKeys's checks (the user's keys let go, the focus
+  // still in target). Failed where the sender cannot press it.
+  virtual TypeOutcome selectToLineStart(WindowId target) {
+    (void)target;
+    return TypeOutcome::Failed;
+  }
 };
 
 }  // namespace orvex::platform

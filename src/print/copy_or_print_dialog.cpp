@@ -68,6 +68,7 @@ void TCopyOrPrint::FormShow() {
   const int index = PrintMode ? s.LastPrintFormat : s.LastCopyFormat;
   if (index >= 0 && index < FormatList->count()) FormatList->setCurrentRow(index);
   if (PrintMode) ShowPrintFont();
+  FormatList->setFocus();  // the arrow keys choose a format at once
 }
 
 void TCopyOrPrint::ShowPrintFont() {

@@ -60,6 +60,9 @@ TZipInfo PlaceOfLine(const PostalData& data, ZipFile& zips, CityFile& cities, co
   place.LongState = PostalData::GetState(place.State, settings);
   place.AreaCode = CutTo(AreaCodeText(rec.AreaCode), TZipInfo::AreaCodeCapacity);
   place.TimeZone = CutTo(TimeZoneShortText(rec.TimeZoneCode), TZipInfo::TimeZoneCapacity);
+  place.Latitude = line.Latitude;
+  place.Longitude = line.Longitude;
+  place.Distance = line.Distance;
   return place;
 }
 

@@ -21,6 +21,9 @@ struct TOutputLine {
   // code (the explanatory lines of an area code) have none.
   std::optional<std::uint32_t> Record;
   bool Selected = false;
+  // Where the line comes from a distance question: its [LATITUDE],
+  // [LONGITUDE] and [DISTANCE].
+  std::string Latitude{}, Longitude{}, Distance{};
 };
 
 inline constexpr std::string_view NoFormatSelectedMessage = "No format has been selected.";

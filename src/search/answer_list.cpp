@@ -17,12 +17,21 @@ bool AnswerTextLess(std::string_view a, std::string_view b) {
 }
 
 void AnswerList::Add(std::string text, std::uint32_t number) {
-  // After every equal text, so that equal texts stay in the order added.
-  auto at = std::upper_bound(items_.begin(), items_.end(), text,
-                             [](const std::string& t, const TAnswerItem& item) {
-                               return AnswerTextLess(t, item.Text);
-                             });
-  items_.insert(at, TAnswerItem{std::move(text), number});
+  // Most searches give their lines in order already; only a line that sorts
+  // before the last one leaves the list to be sorted.
+  if (sorted_ && !items_.empty() && AnswerTextLess(text, items_.back().Text)) sorted_ = false;
+  items_.push_back(TAnswerItem{std::move(text), number});
+}
+
+const std::vector<TAnswerItem>& AnswerList::Items() const {
+  if (!sorted_) {
+    // Stable, so that equal texts stay in the order added.
+    std::stable_sort(items_.begin(), items_.end(), [](const TAnswerItem& a, const TAnswerItem& b) {
+      return AnswerTextLess(a.Text, b.Text);
+    });
+    sorted_ = true;
+  }
+  return items_;
 }
 
 }  // namespace orvex

@@ -23,12 +23,16 @@ bool AnswerTextLess(std::string_view a, std::string_view b);
 class AnswerList {
  public:
   // Items in display order. Equal texts (after folding) keep the order in
-  // which they were added.
-  const std::vector<TAnswerItem>& Items() const { return items_; }
+  // which they were added. Lines are collected as they come and put in order
+  // once, when the items are next read.
+  const std::vector<TAnswerItem>& Items() const;
   std::size_t Count() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }
 
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    sorted_ = true;
+  }
   void Add(std::string text, std::uint32_t number = 0);
 
   std::string Label;  // the caption above the list
@@ -41,7 +45,8 @@ class AnswerList {
   bool OutputControlsShown() const { return outputControlsShown_; }
 
  private:
-  std::vector<TAnswerItem> items_;
+  mutable std::vector<TAnswerItem> items_;
+  mutable bool sorted_ = true;
   bool answerBoxShown_ = false;
   bool outputControlsShown_ = false;
 };

@@ -28,6 +28,22 @@ std::uint32_t DigitsValue(std::string_view text) {
 
 void TSearches::StartClock(const TSettings& settings) {
   if (settings.ShowCurrentTime && Clock) now_ = Clock();
+  times_.Made.fill(false);  // a new search reads the clock and the locale afresh
+}
+
+const std::string& TSearches::TimeText(std::uint8_t timeZoneCode, const TSettings& settings) const {
+  TimeTexts& t = times_;
+  if (t.Now != now_ || t.ShowTimeZone != settings.ShowTimeZone || t.ShowCurrentTime != settings.ShowCurrentTime) {
+    t.Made.fill(false);
+    t.Now = now_;
+    t.ShowTimeZone = settings.ShowTimeZone;
+    t.ShowCurrentTime = settings.ShowCurrentTime;
+  }
+  if (!t.Made[timeZoneCode]) {
+    t.Text[timeZoneCode] = DoTime(timeZoneCode, settings, now_);
+    t.Made[timeZoneCode] = true;
+  }
+  return t.Text[timeZoneCode];
 }
 
 std::string TSearches::ZipAnswerLine(const TZipRecord& rec, std::string_view cityState,
@@ -50,7 +66,7 @@ std::string TSearches::ZipAnswerLine(const TZipRecord& rec, std::string_view cit
     line += area;
     line += ')';
   }
-  if (settings.ShowTimeZone || settings.ShowCurrentTime) line += DoTime(rec.TimeZoneCode, settings, now_);
+  if (settings.ShowTimeZone || settings.ShowCurrentTime) line += TimeText(rec.TimeZoneCode, settings);
   if (line.size() > AnswerLineCapacity) line.resize(AnswerLineCapacity);
   return line;
 }
@@ -230,7 +246,8 @@ void TSearches::SearchTheCityWithState(std::string_view text, const TSettings& s
   list_.ShowOutputControls(n >= 2);
   if (n == 0) return;
   list_.Clear();
-  list_.Label = "Possible Cities";
+  // One letter lists the state's cities, more list their ZIP codes.
+  list_.Label = n == 1 ? "Possible Cities" : "Possible Zip Codes";
   ScanCitiesWithZips(UpperCaseAscii(text), settings, &TSearches::GetNextCityStateWithState);
 }
 

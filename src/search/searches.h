@@ -4,6 +4,8 @@
 // list, sets the caption and adds its lines, reading the data files through
 // the postal data's readers. Settings are read at each call. Each search
 // first takes up a data set that has replaced the one in use.
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,8 +63,8 @@ class TSearches {
   // The data set (PostalData::SetSerial) the answer list was last filled from.
   int ListSetSerial() const { return listSerial_; }
 
-  // The clock behind the current-time text.
-  std::function<TLocalTime()> Clock = [] { return LocalNow(); };
+  // The clock behind the current-time text: the true time (UTC).
+  std::function<std::chrono::system_clock::time_point()> Clock = [] { return std::chrono::system_clock::now(); };
 
  private:
   bool Matches(std::string_view name, std::string_view key) const;
@@ -83,12 +85,23 @@ class TSearches {
   void GetAreaZips(std::uint32_t offset, ZipBlockFile& idx, CityFile& city, ZipFile& zips,
                    const TSettings& settings);
   void StartClock(const TSettings& settings);
+  // DoTime for the place's zone code, worked out once per code and search.
+  const std::string& TimeText(std::uint8_t timeZoneCode, const TSettings& settings) const;
 
   PostalData& data_;
   AnswerList& list_;
   std::string stateAbbreviation_;
   int listSerial_ = 0;
-  TLocalTime now_{};
+  std::chrono::system_clock::time_point now_{};
+  // The time texts of the current search, by zone code, and what they were
+  // made from; any difference starts them afresh.
+  struct TimeTexts {
+    std::array<std::string, 256> Text;
+    std::array<bool, 256> Made{};
+    std::chrono::system_clock::time_point Now;
+    bool ShowTimeZone = false, ShowCurrentTime = false;
+  };
+  mutable TimeTexts times_;
 };
 
 }  // namespace orvex

@@ -29,6 +29,16 @@ unsigned DayOfMonth(int year, unsigned month, weekday wd, unsigned n) {
                       .day());
 }
 
+// A moment's calendar reading with no zone applied.
+TLocalTime CivilTimeOf(sys_time<milliseconds> moment) {
+  const auto day = floor<days>(moment);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> time(moment - day);
+  return TLocalTime{int(date.year()),         int(unsigned(date.month())), int(unsigned(date.day())),
+                    int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()),
+                    int(time.subseconds().count())};
+}
+
 auto Key(const TLocalTime& t) {
   return std::tie(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Millisecond);
 }
@@ -63,19 +73,6 @@ const std::array<std::string_view, UserTimeZoneCount> UserTimeZoneNames{
     " (GMT +12:00) Wellington",
 };
 
-TLocalTime LocalTimeOf(system_clock::time_point moment) {
-  // Rounded down, so that moments before 1970 keep their whole second.
-  const auto whole = floor<seconds>(moment);
-  const std::time_t seconds = std::time_t(whole.time_since_epoch().count());
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  const auto ms = duration_cast<milliseconds>(moment - whole);
-  return TLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                    tm.tm_min,         tm.tm_sec,     int(ms.count())};
-}
-
-TLocalTime LocalNow() { return LocalTimeOf(system_clock::now()); }
-
 bool IsDaylightSavingTime(const TLocalTime& moment) {
   TLocalTime start{moment.Year, 0, 0, 2, 0, 0, 0};
   TLocalTime end = start;
@@ -93,27 +90,30 @@ bool IsDaylightSavingTime(const TLocalTime& moment) {
   return Key(start) < Key(moment) && Key(moment) < Key(end);
 }
 
-std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now,
-                   bool dstInEffect) {
+TLocalTime PlaceTime(std::uint8_t timeZoneCode, system_clock::time_point now) {
   const int zone = timeZoneCode & 127;
-  const bool placeDst = (timeZoneCode & 128) != 0;
+  const auto standard = floor<milliseconds>(now) + hours(zone - 12);
+  // The rule's start is 2:00 standard time, its end 2:00 daylight time, that
+  // is 1:00 standard: in force when both the reading and an hour later are.
+  const bool daylight = (timeZoneCode & 128) != 0 && IsDaylightSavingTime(CivilTimeOf(standard)) &&
+                        IsDaylightSavingTime(CivilTimeOf(standard + hours(1)));
+  return CivilTimeOf(daylight ? standard + hours(1) : standard);
+}
+
+std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
+                   system_clock::time_point now) {
+  const int zone = timeZoneCode & 127;
   if (zone == 0) return {};  // places without a zone (military mail) show nothing
   const bool known = zone < int(TimeZoneNames.size());
 
   std::string text;
   if (settings.ShowTimeZone) text = known ? TimeZoneNames[zone] : UnknownZoneName;
   if (settings.ShowCurrentTime && known) {
-    // Wide arithmetic: UserTimeZone comes from the file and may hold anything.
-    long long diff = static_cast<long long>(zone) - settings.UserTimeZone;
-    if (dstInEffect) {
-      if (settings.DaylightSavings) --diff;
-      if (placeDst) ++diff;
-    }
-    const long long hour = ((now.Hour + diff) % 24 + 24) % 24;
+    const TLocalTime at = PlaceTime(timeZoneCode, now);
     std::tm tm{};
-    tm.tm_hour = int(hour);
-    tm.tm_min = now.Minute;
-    tm.tm_sec = now.Second;
+    tm.tm_hour = at.Hour;
+    tm.tm_min = at.Minute;
+    tm.tm_sec = at.Second;
     tm.tm_mday = 1;
     tm.tm_year = 100;
     char buffer[64];
@@ -122,15 +122,6 @@ std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const T
     text.append(buffer, n);
   }
   return text;
-}
-
-std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now) {
-  return DoTime(timeZoneCode, settings, now, IsDaylightSavingTime(now));
-}
-
-std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
-                   system_clock::time_point now) {
-  return DoTime(timeZoneCode, settings, LocalTimeOf(now));
 }
 
 TUserZoneChoice UserZoneFor(long januaryOffset, long julyOffset) {

@@ -2,6 +2,8 @@
 // The user's own time zone, the daylight saving rule and the current-time
 // text that answer lines append for a place's time zone code. The clock is
 // always an argument, so that callers decide what "now" is and tests can fix it.
+// A place's time comes from the true time (UTC) and the place's own zone alone:
+// neither the computer's zone nor the user's choice can make it wrong.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -12,7 +14,7 @@
 
 namespace orvex {
 
-// A moment on the computer's local clock, broken down. Month 1..12, Day 1..31.
+// A clock reading, broken down. Month 1..12, Day 1..31.
 struct TLocalTime {
   int Year = 2000;
   int Month = 1;
@@ -25,10 +27,6 @@ struct TLocalTime {
   friend bool operator==(const TLocalTime&, const TLocalTime&) = default;
 };
 
-// The system clock's moment as local time (through the C library's time zone).
-TLocalTime LocalTimeOf(std::chrono::system_clock::time_point moment);
-TLocalTime LocalNow();
-
 // US daylight saving time, under the rule in force in the moment's year:
 // 1987-2006 from the first Sunday of April to the last Sunday of October,
 // from 2007 on from the second Sunday of March to the first Sunday of November,
@@ -39,19 +37,19 @@ constexpr int UserTimeZoneCount = 25;
 // The user zone list; entry t stands for UTC offset t - 12 hours.
 extern const std::array<std::string_view, UserTimeZoneCount> UserTimeZoneNames;
 
-// The text an answer line appends for a place with this time zone code
-// (bits 0-6 the zone number 1..24, bit 7 set when the place observes daylight
-// saving time): the zone's name when ShowTimeZone is on, then a blank and the
-// place's current time when ShowCurrentTime is on; empty when both are off.
+// The clock reading of a place with this time zone code (bits 0-6 the zone
+// number 1..24, standing for UTC offset number - 12 hours; bit 7 set when the
+// place observes daylight saving time) at the moment now. Daylight saving time
+// follows the US rule on the place's own clock: it begins at 2:00 standard
+// time and ends at 2:00 daylight time.
+TLocalTime PlaceTime(std::uint8_t timeZoneCode, std::chrono::system_clock::time_point now);
+
+// The text an answer line appends for a place with this time zone code: the
+// zone's name when ShowTimeZone is on, then a blank and the place's current
+// time (PlaceTime) when ShowCurrentTime is on; empty when both are off.
 // Code 0 (no zone) gives the empty text; a zone number above 24 gives the name
 // " (Unknown)" and no time. The time uses the C library's LC_TIME long time
 // format ("%X"), without date or zone name.
-// dstInEffect: daylight saving time is in effect now (the main window works it
-// out with IsDaylightSavingTime when it is shown).
-std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now,
-                   bool dstInEffect);
-// The same, with dstInEffect = IsDaylightSavingTime(now).
-std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings, const TLocalTime& now);
 std::string DoTime(std::uint8_t timeZoneCode, const TSettings& settings,
                    std::chrono::system_clock::time_point now);
 
@@ -75,7 +73,8 @@ TUserZoneChoice UserZoneFor(long januaryOffset, long julyOffset);
 TUserZoneChoice SystemUserZone(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // The time zone dialog without its widgets: Fill on show, the user's changes
-// through Select/SetDaylight, then Ok or Cancel.
+// through Select/SetDaylight, then Ok or Cancel. The choice is kept in the
+// settings as the user's own zone; the times shown for places do not use it.
 class TTimeZoneDialogModel {
  public:
   explicit TTimeZoneDialogModel(TSettings& settings) : settings_(settings) {}

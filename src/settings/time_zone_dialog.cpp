@@ -14,7 +14,7 @@ TSetTimeZone::TSetTimeZone(const TDialogContext& ctx, QWidget* owner)
     : TConfigDialog(ctx, ctx.TimeZoneOpen, owner), model_(*ctx.Settings) {
   setObjectName(QStringLiteral("SetTimeZone"));
   setWindowTitle(QStringLiteral("Time Zone"));
-  SetDesignClientSize(375, 111);
+  SetDesignClientSize(375, 151);
 
   QFrame* group = Group(this, 4, 4, 367, 74);
   QLabel* caption = Title(group, "Your Time Zone", 4, 3, 359);
@@ -25,8 +25,13 @@ TSetTimeZone::TSetTimeZone(const TDialogContext& ctx, QWidget* owner)
   TZone->setGeometry(8, 24, 351, 22);
   Daylight = Check(group, "&Daylight Savings Time", "Daylight", 8, 50, 240);
 
-  OkButton = Button(this, "&Ok", "OkButton", 108, 84);
-  CancelButton = Button(this, "&Cancel", "CancelButton", 192, 84);
+  // Times at places come from the true time, so the choice no longer moves them.
+  Note = Label(this, CurrentTimeNote, 8, 82, 359, 34);
+  Note->setObjectName(QStringLiteral("Note"));
+  Note->setWordWrap(true);
+
+  OkButton = Button(this, "&Ok", "OkButton", 108, 124);
+  CancelButton = Button(this, "&Cancel", "CancelButton", 192, 124);
   OkButton->setDefault(true);
   connect(OkButton, &QPushButton::clicked, this, &TSetTimeZone::OkButtonClick);
   connect(CancelButton, &QPushButton::clicked, this, &TSetTimeZone::CancelButtonClick);

@@ -6,9 +6,14 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace orvex {
+
+inline constexpr const char* CurrentTimeNote =
+    "Current times at places come from the computer's clock and each place's own time zone; "
+    "this choice does not change them. It is kept as your own time zone.";
 
 class TSetTimeZone : public TConfigDialog {
   Q_OBJECT
@@ -17,6 +22,7 @@ class TSetTimeZone : public TConfigDialog {
 
   QComboBox* TZone;
   QCheckBox* Daylight;
+  QLabel* Note;
   QPushButton *OkButton, *CancelButton;
 
   void OkButtonClick();

@@ -2,7 +2,9 @@
 // The two browsers on a local form page that reports its fields in its window
 // title (a ZIP input, a "City, State" input, a textarea and an editable
 // section), and the user's keys, on X11 (xdotool) or sway (wtype), as
-// run_browsers.sh sets the session up.
+// run_browsers.sh sets the session up. The page's address gives the ZIP
+// input's text, and may give the city input's and the textarea's, the field
+// to start in (focus) and the caret's place there (caret).
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -39,12 +41,14 @@ let last = 0;
 // Tells one load of the page from the next (a count in session storage
 // did not always survive a reload in Chromium).
 const loaded = Math.round(performance.timeOrigin);
-$('zip').value = new URLSearchParams(location.search).get('zip') || '';
-for (const id of ['city', 'area']) $(id).value = '';
+const q = new URLSearchParams(location.search);
+for (const id of ['zip', 'city', 'area']) $(id).value = q.get(id) || '';
 $('ce').textContent = '';
 for (const e of document.querySelectorAll('input,textarea,[contenteditable]'))
   e.addEventListener('input', () => { last = Date.now(); report(); });
-$('zip').focus();
+const start = $(q.get('focus') || 'zip');
+start.focus();
+if (q.has('caret')) start.setSelectionRange(+q.get('caret'), +q.get('caret'));
 report();
 requestAnimationFrame(() => setTimeout(() => { shown = 1; report(); }, 0));
 </script>
@@ -81,10 +85,11 @@ inline QStringList Titles() {
   return titles;
 }
 
-// The form's report in a window title, "" when no window shows the form.
+// The form's report in a window title, "" when no window shows the form:
+// the one whose ZIP input starts with zip.
 inline QString FormTitle(const QString& zip) {
   for (const QString& t : Titles())
-    if (t.startsWith("n=") && t.contains("|zip=" + zip + "|")) return t;
+    if (t.startsWith("n=") && t.contains("|zip=" + zip)) return t;
   return {};
 }
 
@@ -96,11 +101,12 @@ enum class Kind { Firefox, Chromium, ChromiumAccessible };
 // with what it said.
 class Browser {
  public:
-  Browser(Kind kind, const QString& dir, const QString& zip) : kind_(kind), zip_(zip) {
+  // query: more of the page's address ("&area=...").
+  Browser(Kind kind, const QString& dir, const QString& zip, const QString& query = {}) : kind_(kind), zip_(zip) {
     QFile page(dir + "/form.html");
     if (!page.exists() && page.open(QIODevice::WriteOnly)) page.write(FormPage);
     page.close();
-    const QString url = QUrl::fromLocalFile(dir + "/form.html").toString() + "?zip=" + zip;
+    const QString url = QUrl::fromLocalFile(dir + "/form.html").toString() + "?zip=" + zip + query;
     QStringList args;
     if (kind == Kind::Firefox) {
       program_ = "firefox-esr";

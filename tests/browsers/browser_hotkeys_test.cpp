@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <utility>
 
 #include "browsers/browser_fixture.h"
@@ -15,13 +16,14 @@ namespace {
 using desktop::HotKeySection;
 using desktop::waitUntil;
 
-constexpr int CtrlShiftA = 0, CtrlShiftZ = 25;
+constexpr int CtrlShiftA = 0, CtrlShiftX = 23, CtrlShiftZ = 25;
 
 class BrowserHotKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     QByteArray ini = HotKeySection(CtrlShiftZ, 1, 1, "<TAB>[CITY], [STATE]");
     ini += HotKeySection(CtrlShiftA, 2, 1, "<TAB>[CITY], [STATE]<TAB>[ZIP]");
+    ini += HotKeySection(CtrlShiftX, 1, 1, "; [CITY], [STATE]");
     ASSERT_TRUE(orvex.start(ini, [] { return BoxShown("Orvex 2000"); }));
   }
   QString dir() const { return orvex.path(""); }
@@ -91,9 +93,53 @@ TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
   ClipboardHotKey(chromium);
 }
 
-// Chromium on its defaults shows no page to an assistive technology: the
-// clipboard hot key types, the field hot key says so and types nothing, even
-// with a Firefox in the background whose ZIP input holds a ZIP code.
+// Chromium on its defaults shows no page to an assistive technology: the field
+// is read through the keyboard (its text up to the caret selected, taken from
+// the primary selection, the caret put back), and the place is typed after
+// the ZIP code; what the user had on the clipboard stays there.
+TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsIsReadThroughTheKeyboard) {
+  constexpr int Presses = 5;
+  Browser chromium(Kind::Chromium, dir(), "84101", "&city=kept");
+  std::string why;
+  ASSERT_TRUE(chromium.ready(why)) << why;
+  // The user's clipboard: the city input's text, copied (Tab selects it all);
+  // then the caret back at the end of the ZIP code.
+  ASSERT_TRUE(Key("Tab") && Key("ctrl+c") && Key("shift+Tab") && Key("End"));
+  int right = 0;
+  for (int press = 0; press < Presses; ++press) {
+    SCOPED_TRACE(press);
+    if (press > 0) {
+      ASSERT_TRUE(chromium.reload()) << chromium.title().toStdString();
+    }
+    ASSERT_TRUE(Key("ctrl+shift+x"));
+    const bool typed = waitUntil([&] { return chromium.title().contains("|zip=84101; Salt Lake City, UT|city=kept|"); }, 20000);
+    EXPECT_TRUE(typed) << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+    right += typed;
+    if (!typed && BoxShown("Orvex 2000 Error")) {
+      ASSERT_TRUE(Key("Return"));
+      ASSERT_TRUE(waitUntil([] { return !BoxShown("Orvex 2000 Error"); }, 10000));
+    }
+  }
+  std::printf("Chromium on its defaults: %d/%d presses right\n", right, Presses);
+  // The clipboard still holds the user's text: pasted into the editable section.
+  ASSERT_TRUE(Key("Tab") && Key("Tab") && Key("Tab") && Key("ctrl+v"));
+  EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|ce=kept|"); }, 10000)) << chromium.title().toStdString();
+}
+
+// A textarea whose text goes on after the caret: the place goes in at the
+// caret and the rest stays as it was.
+TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsTypesAtTheCaretOfATextarea) {
+  Browser chromium(Kind::Chromium, dir(), "area", "&area=Ship%20to%2084101%20today&focus=area&caret=13");
+  std::string why;
+  ASSERT_TRUE(chromium.ready(why)) << why;
+  ASSERT_TRUE(Key("ctrl+shift+x"));
+  EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|area=Ship to 84101; Salt Lake City, UT today|"); }, 20000))
+      << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+}
+
+// Where the read finds no ZIP code (Chromium on its defaults, a field
+// without one), the error says so and nothing is typed, even with a Firefox
+// in the background whose ZIP input holds a ZIP code.
 TEST_F(BrowserHotKeys, ChromiumDefaultsWithFirefoxInTheBackground) {
   Browser firefox(Kind::Firefox, dir(), "84101");
   std::string why;

@@ -19,10 +19,11 @@ command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v dbus-r
 orvex_exe=$1
 shift
 source "$here/../support/test_user.sh"
+source "$here/../support/session_end.sh"
 test_user orvex-br "$orvex_exe" "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-br.XXXXXX)
-cleanup() { rm -rf "$runtime"; }
+cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 chown "$user" "$runtime"
 chmod 0700 "$runtime"

@@ -1,6 +1,12 @@
-// Start-up load: STATE.DAT, COUNTY.DAT, ZIPCODE.IDX and AREA.DAT, and the
-// fatal messages when one of them is missing or damaged.
+// Start-up load: every file the searches open is checked, STATE.DAT,
+// COUNTY.DAT, ZIPCODE.IDX and AREA.DAT are read, and the fatal messages when
+// a file is missing, unreadable or damaged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "data/errors.h"
 #include "data/messages.h"
@@ -118,9 +124,9 @@ TEST(LoadInData, EmptyCountyFileGivesEmptyList) {
   EXPECT_TRUE(data.CountyList.empty());
 }
 
-// Each case damages or removes one file; the load ends with exactly these
-// fatal messages and opens no file after the one that failed (except that
-// AREA.DAT is still loaded after a ZIPCODE.IDX failure).
+// Each case damages one file; the load ends with exactly these fatal messages
+// and opens no file after the one that failed (except that AREA.DAT is still
+// loaded after a ZIPCODE.IDX failure).
 struct FatalCase {
   const char* label;
   void (*damage)(DataDirBuilder&);
@@ -135,27 +141,33 @@ const std::vector<std::string> kAllFour = {"STATE.DAT", "COUNTY.DAT", "ZIPCODE.I
 
 class LoadFatal : public ::testing::TestWithParam<FatalCase> {};
 
+// Writes Minimal() with damage done into dir and loads it.
+struct LoadOutcome {
+  std::vector<std::string> messages;  // fatal ones
+  std::vector<std::string> opened;    // the files read, in order
+};
+LoadOutcome LoadDamaged(const std::filesystem::path& dir, const std::function<void(DataDirBuilder&)>& damage) {
+  DataDirBuilder b = Minimal();
+  damage(b);
+  b.Write(dir);
+  PostalData data(dir);
+  LoadOutcome out;
+  data.OnFileOpen = [&](std::string_view name) { out.opened.emplace_back(name); };
+  out.messages = FatalMessages(data);
+  return out;
+}
+
 TEST_P(LoadFatal, ReportsExactMessages) {
   const FatalCase& c = GetParam();
   TempDir dir;
-  DataDirBuilder b = Minimal();
-  c.damage(b);
-  b.Write(dir.path());
-  PostalData data(dir.path());
-  std::vector<std::string> opened;
-  data.OnFileOpen = [&](std::string_view name) { opened.emplace_back(name); };
-  std::vector<std::string> expected(c.messages.begin(), c.messages.end());
-  EXPECT_EQ(FatalMessages(data), expected);
-  EXPECT_EQ(opened, c.opened);
+  const LoadOutcome r = LoadDamaged(dir.path(), c.damage);
+  EXPECT_EQ(r.messages, std::vector<std::string>(c.messages.begin(), c.messages.end()));
+  EXPECT_EQ(r.opened, c.opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadFatal,
     ::testing::Values(
-        FatalCase{"StateMissing", [](DataDirBuilder& b) { b.RemoveFile("STATE.DAT"); },
-                  {msg::StateNotFound}, {"STATE.DAT"}},
-        FatalCase{"CountyMissing", [](DataDirBuilder& b) { b.RemoveFile("COUNTY.DAT"); },
-                  {msg::CountyNotFound}, {"STATE.DAT", "COUNTY.DAT"}},
         FatalCase{"CountyCutInName",
                   [](DataDirBuilder& b) { b.SetFile("COUNTY.DAT", U8(10) + "Salt"); },
                   {msg::CountyCorrupt}, {"STATE.DAT", "COUNTY.DAT"}},
@@ -168,38 +180,137 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"CountyStateBeyondStateList",
                   [](DataDirBuilder& b) { b.AddCounty("Nowhere", 2); },
                   {msg::CountyCorrupt}, {"STATE.DAT", "COUNTY.DAT"}},
-        FatalCase{"ZipIndexMissing", [](DataDirBuilder& b) { b.RemoveFile("ZIPCODE.IDX"); },
-                  {msg::ZipIdxNotFound}, kAllFour},
-        FatalCase{"AreaDataMissing", [](DataDirBuilder& b) { b.RemoveFile("AREA.DAT"); },
-                  {msg::AreaDatNotFound}, kAllFour},
-        FatalCase{"BothMissing",
-                  [](DataDirBuilder& b) {
-                    b.RemoveFile("ZIPCODE.IDX");
-                    b.RemoveFile("AREA.DAT");
-                  },
-                  {msg::ZipIdxNotFound, msg::AreaDatNotFound}, kAllFour},
         FatalCase{"ZipIndexCutInRecord",
                   [](DataDirBuilder& b) { b.AppendToFile("ZIPCODE.IDX", std::string(12, '\0')); },
                   {msg::ZipIdxCorrupt}, kAllFour},
         FatalCase{"AreaDataCutInRecord",
                   [](DataDirBuilder& b) { b.AppendToFile("AREA.DAT", U16(802) + U16(0)); },
                   {msg::AreaDatCorrupt}, kAllFour},
-        FatalCase{"ZipIndexCutAndAreaMissing",
+        FatalCase{"ZipIndexAndAreaDataCut",
                   [](DataDirBuilder& b) {
                     b.AppendToFile("ZIPCODE.IDX", "x");
-                    b.RemoveFile("AREA.DAT");
+                    b.AppendToFile("AREA.DAT", U16(802) + U16(0));
                   },
-                  {msg::ZipIdxCorrupt, msg::AreaDatNotFound}, kAllFour}),
+                  {msg::ZipIdxCorrupt, msg::AreaDatCorrupt}, kAllFour}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(LoadInData, DirectoryInPlaceOfFileCountsAsMissing) {
+// Every file a search opens is checked at start, so that none is found
+// missing in the middle of a search: each is named with its path and the
+// system's reason, before any file is read.
+TEST(LoadInData, EveryMissingSearchFileIsNamedAtStartWithPathAndReason) {
+  const std::pair<const char*, std::string_view> files[] = {
+      {"STATE.DAT", msg::StateNotFound},     {"COUNTY.DAT", msg::CountyNotFound},
+      {"ZIPCODE.IDX", msg::ZipIdxNotFound},  {"AREA.DAT", msg::AreaDatNotFound},
+      {"CITY.DAT", msg::CityNotFound},       {"CITY.IDX", msg::CityIdxNotFound},
+      {"ZIPCODE.DAT", msg::ZipFileNotFound}, {"COUNTY.IDX", msg::CountyIdxNotFound},
+      {"AREA.IDX", msg::AreaIdxNotFound},    {"AREA2.DAT", msg::AreaAnxNotFound},
+  };
+  for (const auto& [name, notFound] : files) {
+    TempDir dir;
+    const LoadOutcome r = LoadDamaged(dir.path(), [name = name](DataDirBuilder& b) { b.RemoveFile(name); });
+    EXPECT_EQ(r.messages, std::vector<std::string>{testing::MissingFileMessage(notFound, dir.path() / name)});
+    EXPECT_TRUE(r.opened.empty()) << name;
+  }
+  // Two at once: both named, in the order of the load.
   TempDir dir;
-  DataDirBuilder b = Minimal();
-  b.RemoveFile("STATE.DAT");
-  b.Write(dir.path());
-  std::filesystem::create_directory(dir.path() / "STATE.DAT");
-  PostalData data(dir.path());
-  EXPECT_EQ(FatalMessages(data), std::vector<std::string>{std::string(msg::StateNotFound)});
+  const std::vector<std::string> messages = LoadDamaged(dir.path(), [](DataDirBuilder& b) {
+                                              b.RemoveFile("COUNTY.IDX");
+                                              b.RemoveFile("ZIPCODE.IDX");
+                                            }).messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Zip Code Index File could not be found: " + (dir.path() / "ZIPCODE.IDX").string() +
+                             ": No such file or directory.");
+  EXPECT_EQ(messages[1], "File containing county indexes could not be found: " +
+                             (dir.path() / "COUNTY.IDX").string() + ": No such file or directory.");
+}
+
+// A file that is there but cannot be read is not called missing.
+TEST(LoadInData, UnreadableFileOrFolderGivesTheSystemsReason) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> spoil;
+    std::string expected;  // with DIR for the data folder
+  };
+  const Case cases[] = {
+      {"a directory",
+       [](const std::filesystem::path& d) {
+         std::filesystem::remove(d / "CITY.IDX");
+         std::filesystem::create_directory(d / "CITY.IDX");
+       },
+       "File containing city indexes could not be read: DIR/CITY.IDX: Is a directory."},
+      {"a FIFO",
+       [](const std::filesystem::path& d) {
+         std::filesystem::remove(d / "AREA2.DAT");
+         ASSERT_EQ(::mkfifo((d / "AREA2.DAT").c_str(), 0600), 0);
+       },
+       "File containing anxillary area codes could not be read: DIR/AREA2.DAT: not a regular file."},
+      {"a link to itself",
+       [](const std::filesystem::path& d) {
+         std::filesystem::remove(d / "ZIPCODE.DAT");
+         std::filesystem::create_symlink("ZIPCODE.DAT", d / "ZIPCODE.DAT");
+       },
+       "Zip Code File could not be read: DIR/ZIPCODE.DAT: Too many levels of symbolic links."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Minimal().Write(dir.path());
+    c.spoil(dir.path());
+    PostalData data(dir.path());
+    std::string expected = c.expected;
+    expected.replace(expected.find("DIR"), 3, dir.path().string());
+    EXPECT_EQ(FatalMessages(data), std::vector<std::string>{expected}) << c.label;
+  }
+}
+
+// Permissions, as a user they keep out (root reads everything: the check runs
+// in a child that has become nobody).
+std::vector<std::string> FatalMessagesAsAnotherUser(const std::filesystem::path& dir) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {"no pipe"};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+      ::_exit(2);
+    PostalData data(dir);
+    std::string out;
+    for (const std::string& m : FatalMessages(data)) out += m + "\n";
+    if (::write(fds[1], out.data(), out.size()) != ssize_t(out.size())) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed: " + std::to_string(status)};
+  std::vector<std::string> messages;
+  for (std::size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    messages.push_back(out.substr(at, nl - at));
+  return messages;
+}
+
+TEST(LoadInData, FileOrFolderWithoutReadPermission) {
+  TempDir top;
+  ::chmod(top.path().c_str(), 0755);
+  const std::filesystem::path dir = top.path() / "program";
+  Minimal().Write(dir);
+  ::chmod(dir.c_str(), 0755);
+  for (const auto& f : std::filesystem::directory_iterator(dir)) ::chmod(f.path().c_str(), 0644);
+  ::chmod((dir / "ZIPCODE.DAT").c_str(), 0);
+  EXPECT_EQ(FatalMessagesAsAnotherUser(dir),
+            std::vector<std::string>{"Zip Code File could not be read: " + (dir / "ZIPCODE.DAT").string() +
+                                     ": Permission denied."});
+  // The data folder itself: named once for each file, with the folder's path.
+  ::chmod((dir / "ZIPCODE.DAT").c_str(), 0644);
+  ::chmod(dir.c_str(), 0);
+  const std::vector<std::string> messages = FatalMessagesAsAnotherUser(dir);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0], "File containing state definitions could not be read: " + dir.string() +
+                             ": Permission denied.");
+  ::chmod(dir.c_str(), 0755);
 }
 
 TEST(LoadZIdx, OutOfRangeCodesArePassedOverAndLaterRecordsWin) {

@@ -132,9 +132,9 @@ TEST_F(ReadersTest, CityIndexDamage) {
   b_.AppendToFile("CITY.IDX", U8(2) + "SA");  // cut inside a record
   PostalData& data = Load();
   EXPECT_EQ(FatalOf([&] { data.FindCityIndex("SA"); }), msg::CityIdxCorrupt);
-  b_.RemoveFile("CITY.IDX");
-  Load();
-  EXPECT_EQ(FatalOf([&] { data_->FindCityIndex("SA"); }), msg::CityIdxNotFound);
+  std::filesystem::remove(dir_.path() / "CITY.IDX");  // gone since the start
+  EXPECT_EQ(FatalOf([&] { data.FindCityIndex("SA"); }),
+            testing::MissingFileMessage(msg::CityIdxNotFound, dir_.path() / "CITY.IDX"));
 }
 
 TEST_F(ReadersTest, ZipBlocks) {
@@ -188,11 +188,14 @@ TEST_F(ReadersTest, AreaNotes) {
 
 TEST_F(ReadersTest, OpenersReportMissingFiles) {
   b_.AddCity("Ogden", 0, {{"84401"}});
-  for (const char* name : {"COUNTY.IDX", "AREA.IDX", "AREA2.DAT"}) b_.RemoveFile(name);
   PostalData& data = Load();
-  EXPECT_EQ(FatalOf([&] { data.OpenCountyIdxFile(); }), msg::CountyIdxNotFound);
-  EXPECT_EQ(FatalOf([&] { data.OpenAreaIdxFile(); }), msg::AreaIdxNotFound);
-  EXPECT_EQ(FatalOf([&] { data.OpenAreaAnxillaryFile(); }), msg::AreaAnxNotFound);
+  for (const char* name : {"COUNTY.IDX", "AREA.IDX", "AREA2.DAT"}) std::filesystem::remove(dir_.path() / name);
+  auto missing = [&](std::string_view notFound, const char* name) {
+    return testing::MissingFileMessage(notFound, dir_.path() / name);
+  };
+  EXPECT_EQ(FatalOf([&] { data.OpenCountyIdxFile(); }), missing(msg::CountyIdxNotFound, "COUNTY.IDX"));
+  EXPECT_EQ(FatalOf([&] { data.OpenAreaIdxFile(); }), missing(msg::AreaIdxNotFound, "AREA.IDX"));
+  EXPECT_EQ(FatalOf([&] { data.OpenAreaAnxillaryFile(); }), missing(msg::AreaAnxNotFound, "AREA2.DAT"));
 }
 
 }  // namespace

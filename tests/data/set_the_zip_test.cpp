@@ -151,12 +151,15 @@ TEST_F(SetTheZipTest, TimeZoneBeyondTableNamesNoZone) {
 }
 
 TEST_F(SetTheZipTest, MissingFiles) {
-  b_.RemoveFile("ZIPCODE.DAT");
+  // Files gone since the start.
   Load();
-  EXPECT_EQ(FatalOf("84101"), std::vector<std::string>{std::string(msg::ZipFileNotFound)});
-  b_.RemoveFile("CITY.DAT");
+  std::filesystem::remove(dir_.path() / "ZIPCODE.DAT");
+  EXPECT_EQ(FatalOf("84101"), std::vector<std::string>{testing::MissingFileMessage(
+                                  msg::ZipFileNotFound, dir_.path() / "ZIPCODE.DAT")});
   Load();
-  EXPECT_EQ(FatalOf("84101"), std::vector<std::string>{std::string(msg::CityNotFound)});
+  std::filesystem::remove(dir_.path() / "CITY.DAT");
+  EXPECT_EQ(FatalOf("84101"), std::vector<std::string>{testing::MissingFileMessage(
+                                  msg::CityNotFound, dir_.path() / "CITY.DAT")});
 }
 
 // Damaged data met during a lookup: each case gives its fatal message and

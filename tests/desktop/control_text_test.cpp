@@ -5,7 +5,8 @@
 #include <QClipboard>
 
 #include "desktop/desktop_support.h"
-#include "platform/qt/atspi_control_text.h"
+#include "platform/atspi/atspi_control_text.h"
+#include "platform/atspi/selection_read.h"
 #include "platform/x11/x11_focus.h"
 #include "platform/x11/xtest_key_sender.h"
 
@@ -74,6 +75,50 @@ TEST(ControlText, PrimarySelectionCountsOnlyWhenTheCallingProgramOwnsIt) {
   EXPECT_EQ(text->text, "ZIP 90210");
   // Without a calling window there is nobody to compare the owner with.
   EXPECT_FALSE(reader.read(0).has_value());
+}
+
+// The calling field's own selection stands in for it (a program off the
+// bus): the caret goes to the selection's end, so that what is typed comes
+// after the selected ZIP code instead of replacing it.
+TEST(ControlText, TypingGoesAfterTheSelectionThatStoodInForTheField) {
+  X11Focus focus;
+  AtspiControlText reader(&focus);
+  XTestKeySender keys;
+  SelectionRead selection(keys);
+  UseX11Primary(selection, &focus);
+  reader.selectionRead = &selection;
+  Target target("90210", /*accessible=*/false);
+  ASSERT_TRUE(target.ready());
+  // The user selects the ZIP code in the field (the caret is at its end).
+  ASSERT_EQ(keys.selectToLineStart(target.window()), TypeOutcome::Typed);
+  QClipboard* clip = QGuiApplication::clipboard();
+  ASSERT_TRUE(waitFor([&] { return !clip->ownsSelection() && clip->text(QClipboard::Selection) == "90210"; }));
+
+  const auto text = reader.read(target.window());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "90210");
+  ASSERT_EQ(keys.typeKeys(" Beverly Hills", false, target.window()), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, "90210 Beverly Hills")) << target.field(1).toStdString();
+}
+
+// A program whose toolkit is not known (off the bus, as a terminal is): no
+// key is pressed to read it, so its field keeps its caret and nothing is
+// selected there.
+TEST(ControlText, AProgramOfUnknownToolkitGetsNoKeys) {
+  X11Focus focus;
+  AtspiControlText reader(&focus);
+  XTestKeySender keys;
+  SelectionRead selection(keys);
+  UseX11Primary(selection, &focus);
+  reader.selectionRead = &selection;
+  ASSERT_TRUE(waitFor([&] { return reader.busAvailable(); }));
+  Target target("84101", /*accessible=*/false);
+  ASSERT_TRUE(target.ready());
+
+  EXPECT_FALSE(reader.read(target.window()).has_value());
+  EXPECT_FALSE(reader.noTextFieldFocused());
+  ASSERT_EQ(keys.typeKeys("!", false, target.window()), TypeOutcome::Typed);
+  EXPECT_TRUE(target.fieldIs(1, "84101!")) << target.field(1).toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// GoogleTest on a real X server: the QApplication runs on xcb so that the
-// hook library shares its connection, as in the program.
+// GoogleTest on a QApplication: on a real X server for the desktop tests (xcb,
+// so that the hook library shares its connection, as in the program), and
+// offscreen for the dialog tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "desktop/x11_probe.h"
 #include "hook/orvhook.h"
 #include "paste/hotkey_table.h"
-#include "platform/qt/x11_hooks.h"
+#include "platform/x11/x11_hooks.h"
 #include "platform/test/recording_platform.h"
 #include "platform/x11/xtest_key_sender.h"
 

@@ -69,6 +69,7 @@ class SessionOrvex {
     f.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEX_INI", path("ORVEX.INI"));
+    env.insert("ORVEX_PRESS_LOG", "-");  // the program's record of each press, shown with a failure
     env.remove("QT_QPA_PLATFORM");
     env.remove("ORVEX_SESSION");
     if (accessible) env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
@@ -196,6 +197,7 @@ class OrvexProgram {
   QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEX_INI", path("ORVEX.INI"));
+    env.insert("ORVEX_PRESS_LOG", "-");  // the program's record of each press, shown with a failure
     env.insert("XDG_RUNTIME_DIR", path("run"));
     return env;
   }

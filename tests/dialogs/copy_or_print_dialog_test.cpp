@@ -63,6 +63,7 @@ TEST_F(CopyOrPrintDialog, CopiesTheSelectedLinesThroughTheChosenFormat) {
     EXPECT_FALSE(d.PrintFontButton->isVisibleTo(&d));
     EXPECT_EQ(d.FormatList->count(), 11);
     EXPECT_EQ(d.FormatList->currentRow(), 1);
+    EXPECT_EQ(d.focusWidget(), d.FormatList) << "the arrow keys choose a format";
     d.FormatList->setCurrentRow(0);
     d.PrintButton->click();
   });
@@ -77,7 +78,8 @@ TEST_F(CopyOrPrintDialog, FormatOutOfRangeSelectsNothingAndIsRefused) {
   settings.LastCopyFormat = 20;
   recording.boxes.answers = {BoxAnswer::Yes};  // none selected: copy all
   Run(false, [&](TCopyOrPrint& d) {
-    EXPECT_EQ(d.FormatList->currentRow(), -1);
+    // The list has the focus, which marks a row as current but selects none.
+    EXPECT_TRUE(d.FormatList->selectedItems().empty());
     d.PrintButton->click();
     EXPECT_TRUE(d.isVisible());  // stays open for another try
     ASSERT_FALSE(recording.boxes.shown.empty());
@@ -97,6 +99,7 @@ TEST_F(CopyOrPrintDialog, PrintModeShowsTheFontAndACancelledPrintKeepsTheDialogO
   Run(true, [&](TCopyOrPrint& d) {
     EXPECT_EQ(d.windowTitle(), "Print Zip Codes");
     EXPECT_EQ(d.PrintButton->text(), "&Print");
+    EXPECT_EQ(d.focusWidget(), d.FormatList);
     EXPECT_EQ(d.PrintFont->text(), "11pt Arial");
     EXPECT_TRUE(d.PrintFont->isReadOnly());
     EXPECT_EQ(d.PrintFont->palette().color(QPalette::Text), QColor(255, 0, 0));
@@ -145,7 +148,8 @@ TEST_F(CopyOrPrintDialog, DamagedCityRecordClosesTheDialogAndMissingFilesReachTh
     DoCopyOrPrint(false, ctx, data, lines, nullptr, printer);
     ADD_FAILURE() << "no error";
   } catch (const FatalDataError& e) {
-    EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::ZipFileNotFound)});
+    EXPECT_EQ(e.messages(), std::vector<std::string>{
+                                testing::MissingFileMessage(msg::ZipFileNotFound, dir.path() / "ZIPCODE.DAT")});
   }
   EXPECT_EQ(settings.LastCopyFormat, 0);
 }

@@ -1,4 +1,5 @@
 #include "mainwin/hotkey_dialogs.h"
+#include "paste/hotkey_dialog_model.h"
 
 #include <QAbstractItemView>
 #include <functional>
@@ -174,6 +175,25 @@ TEST_F(HotKeyDialogs, EditorShowsTheSlotAndRemoveOrCancelBehave) {
   again.HelpButton->click();
   ASSERT_EQ(recording.help.calls.size(), 1u);
   EXPECT_EQ(recording.help.calls[0].keyword, "Modifying Hot Keys");
+}
+
+// A slot without a format starts on the first of the list; Update refuses
+// an empty format with a message and stores nothing.
+TEST_F(HotKeyDialogs, OutputFormatStartsOnTheFirstAndMayNotBeEmpty) {
+  TModHotKeys e(ctx, nullptr);
+  e.HotKeyIndex = 25;
+  e.show();
+  EXPECT_EQ(e.FormatList->currentText(), "[CITY], [STATE] [ZIP]");
+  e.FormatList->setEditText("");
+  e.UpdateButton->click();
+  ASSERT_EQ(recording.boxes.shown.size(), 1u);
+  EXPECT_EQ(recording.boxes.shown[0].text, NoOutputFormatError);
+  EXPECT_TRUE(e.isVisible());
+  EXPECT_FALSE(settings.HotKeyInUse[25]);
+  e.FormatList->setCurrentIndex(2);
+  e.UpdateButton->click();
+  EXPECT_TRUE(settings.HotKeyInUse[25]);
+  EXPECT_EQ(settings.HotKeyFormat[25], "[CITY]<TAB>[STATE]<TAB>[ZIP]");
 }
 
 TEST_F(HotKeyDialogs, ModifyFormatsReloadsTheListAndKeepsTheText) {

@@ -1,6 +1,8 @@
 // The dialogs as the running program opens them: from the main window's menus
 // and buttons, with its settings, flags and platform.
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,7 +34,7 @@ TEST_F(MainWinDialogs, ConfigurationMenusOpenTheirDialogsAndSaveAfterEvenOnCance
       {win->MenuPreferences, "Preferences", &win->PreferencesOpen},
       {win->MenuTimeZone, "Time Zone", &win->TimeZoneOpen},
       {win->MenuKeyboardShortcuts, "Hot Key Setup", &win->HotKeyListOpen},
-      {win->MenuPastingFormats, "Modify  Format", &win->FormatsOpen},
+      {win->MenuPastingFormats, "Modify Format", &win->FormatsOpen},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(Ini());
@@ -64,6 +66,45 @@ TEST_F(MainWinDialogs, PreferencesOkReachesTheHooksThroughTheWindow) {
   // Staying on top reinstalls the keyboard hook and hands the hot keys over again.
   EXPECT_EQ(rp.hooks.log, (std::vector<std::string>{"TermKey", "InitKey", "SetKeys"}));
   EXPECT_NE(ReadIni().find("Show Method=2"), std::string::npos);
+}
+
+// Preferences change the lines shown as soon as OK is pressed, not at the
+// next keystroke, in every kind of search; the selected line stays selected.
+TEST_F(MainWinDialogs, PreferencesOkRedrawsTheListAtOnce) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    QRadioButton* mode;
+    QLineEdit* input;
+    const char* text;
+  };
+  const Case cases[] = {
+      {win->SearchZip, win->SearchFirstEdit, "841"},
+      {win->SearchCounty, win->SearchFirstEdit, "sal"},
+      {win->SearchState, win->SearchSecondEdit, "sa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.mode->setChecked(true);
+    if (c.input == win->SearchSecondEdit) Type(win->SearchFirstCombo->lineEdit(), "ut");
+    Type(c.input, c.text);
+    ASSERT_GE(Lines().size(), 2u);
+    win->AnswerBox->item(1)->setSelected(true);
+    testing::WhenModal<TPreferences>(timers, [&](TPreferences& d) {
+      d.ShowArea->setChecked(!d.ShowArea->isChecked());
+      d.CapCities->setChecked(!d.CapCities->isChecked());
+      d.OkButton->click();
+    });
+    win->MenuPreferences->trigger();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    for (const std::string& line : lines) {
+      // Every city of these lists is Salt Lake City or Sandy, area code 801.
+      EXPECT_EQ(line.substr(6, 2), settings.CitiesInCaps ? "SA" : "Sa") << line;
+      EXPECT_EQ(line.find("(801)") != std::string::npos, settings.ShowAreaCode) << line;
+    }
+    EXPECT_TRUE(win->AnswerBox->item(1)->isSelected());
+    EXPECT_FALSE(win->AnswerBox->item(0)->isSelected());
+  }
 }
 
 TEST_F(MainWinDialogs, CopyWritesTheSelectedAnswersAndRefusesNoMatch) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -32,7 +33,7 @@ TEST_F(ModifyFormatsDialog, ShowsTheListScaledAndCentredAndKeepsItOnEveryClose) 
   TModifyFormats d(ctx, nullptr);
   d.show();
   EXPECT_TRUE(formatsOpen);
-  EXPECT_EQ(d.windowTitle(), "Modify  Format");
+  EXPECT_EQ(d.windowTitle(), "Modify Format");
   EXPECT_EQ(ListLines(d), (std::vector<std::string>{"[CITY], [STATE] [ZIP]", "[CITY]<CR>[STATE]<CR>[ZIP]",
                                                     "[CITY]<TAB>[STATE]<TAB>[ZIP]"}));
   EXPECT_EQ(d.size(), QSize(960, 704));
@@ -48,6 +49,24 @@ TEST_F(ModifyFormatsDialog, ShowsTheListScaledAndCentredAndKeepsItOnEveryClose) 
   EXPECT_EQ(settings.ZipFormats, (std::vector<std::string>{"[CITY]<CR>[STATE]<CR>[ZIP]",
                                                            "[CITY]<TAB>[STATE]<TAB>[ZIP]", "typed <TAB>"}));
   EXPECT_EQ(settings.NumberOfFormats, 3);
+}
+
+// The Point button's menu offers the values of a distance question; its
+// items add their tokens as the buttons do, and Undo takes them back.
+TEST_F(ModifyFormatsDialog, PointMenuAddsTheCoordinateTokens) {
+  TModifyFormats d(ctx, nullptr);
+  d.show();
+  const QList<QAction*> items = d.PointMenu->actions();
+  ASSERT_EQ(items.size(), 3);
+  d.ZipButton->click();
+  for (QAction* a : items) {
+    d.SpaceButton->click();
+    a->trigger();
+  }
+  EXPECT_EQ(NewFormatText(d), "[ZIP] [LATITUDE] [LONGITUDE] [DISTANCE]");
+  d.UndoButton->click();
+  EXPECT_EQ(NewFormatText(d), "[ZIP] [LATITUDE] [LONGITUDE] ");
+  EXPECT_EQ(d.PointButton->menu(), d.PointMenu);
 }
 
 TEST_F(ModifyFormatsDialog, TokenButtonsBuildTheFormatAndReplaceTypedText) {

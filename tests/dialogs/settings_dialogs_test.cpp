@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QStyle>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -158,6 +159,9 @@ TEST_F(SettingsDialogs, TimeZoneShowsTheZoneListAndOkStoresTheChoice) {
     EXPECT_EQ(d.TZone->itemText(0), " (GMT -12:00) Eniwotek, Kwajalein");
     EXPECT_EQ(d.TZone->currentText(), " (GMT -05:00) Eastern Standard Time");
     EXPECT_FALSE(d.Daylight->isChecked());
+    // The dialog says the choice leaves the times shown for places alone.
+    EXPECT_TRUE(d.Note->isVisible());
+    EXPECT_TRUE(d.Note->text().contains("does not change them")) << d.Note->text().toStdString();
     d.TZone->setCurrentIndex(24);
     d.Daylight->setChecked(true);
     d.CancelButton->click();
@@ -170,7 +174,7 @@ TEST_F(SettingsDialogs, TimeZoneShowsTheZoneListAndOkStoresTheChoice) {
   ctx.ScreenHeight = 1024;
   TSetTimeZone d(ctx, nullptr);
   d.show();
-  EXPECT_EQ(d.size(), QSize(750, 222));
+  EXPECT_EQ(d.size(), QSize(750, 302));
   // Controls inside the group scale once, like those directly on the dialog.
   EXPECT_EQ(d.OkButton->font().pixelSize(), 26);
   EXPECT_EQ(d.TZone->font().pixelSize(), 26);

@@ -60,7 +60,7 @@ TEST(FormatBuilder, FiftySecondEntryIsRefused) {
   b.Undo();
   EXPECT_TRUE(b.CheckIdxOk());
   EXPECT_EQ(b.Press(FormatToken::Space), Result::Added);
-  EXPECT_EQ(b.FormatText(), std::string(50, ',') + " ");
+  EXPECT_EQ(b.FormatText(), std::string(50, ',').append(1, ' '));
 }
 
 // Every button's text must be a token that the pasting language recognises (or

@@ -17,10 +17,11 @@ for f in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome "
 done
 
 source "$(dirname "$0")/../support/test_user.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-gn "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-gnome.XXXXXX)
-cleanup() { rm -rf "$runtime"; }
+cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 # Only GNOME's own backends: with another desktop's backend installed the
 # portal would take the interfaces GNOME lacks (hot keys) from it.

@@ -229,6 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Keyboard Shortcuts."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A program whose focus is on no field (a click on a page): the message says
+// so, and nothing is typed, whatever the reader's other reason.
+TEST_F(HotKeyEngineTest, NoTextFieldFocusedIsToldAsSuch) {
+  UseSlot(25, 1, 1, "[CITY]");
+  rp.controlText.answer.reset();
+  rp.controlText.noField = true;
+
+  Press(25);
+
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].caption, "Orvex 2000 Error");
+  EXPECT_EQ(rp.boxes.shown[0].text, NoTextFieldError);
+  EXPECT_TRUE(rp.keys.calls.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Typing
 

@@ -38,7 +38,7 @@ check() { # check DESCRIPTION COMMAND...
 has_program() { [[ " $ORVEX_PROGRAMS " == *" $1 "* ]]; }
 
 data_files=(ZIPCODE.IDX ZIPCODE.DAT CITY.IDX CITY.DAT STATE.DAT COUNTY.DAT COUNTY.IDX
-            AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT)
+            AREA.DAT AREA.IDX AREA2.DAT ZIPVER.DAT ZIPPOINT.DAT)
 icon_sizes=(16 22 24 32 48 64 128 256)
 
 # A user with no settings of their own, so that a stray ORVEX.INI changes nothing.
@@ -193,6 +193,12 @@ prefix_test() {
     fi
     check_icons "$prefix/share"
   fi
+  # The installed README's links into the manual lead to installed files.
+  local link missing=""
+  for link in $(grep -o '](docs/[^)#]*' "$ORVEX_SOURCE/README.md" | sed 's/^](//' | sort -u); do
+    [ -s "$prefix/share/doc/orvex/$link" ] || missing+=" $link"
+  done
+  check "the README's links into docs/ are installed${missing:+ (missing:$missing)}" test -z "$missing"
   for p in $ORVEX_PROGRAMS; do
     f="$prefix/share/man/man1/$p.1.gz"
     if [ -e "$f" ]; then check_man_page "$f" "$p"; else fail "manual page $p.1.gz installed"; fi

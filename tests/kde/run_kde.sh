@@ -30,10 +30,11 @@ ls /usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqwayland-generic.so >/dev/
   { echo "KDE desktop test skipped: qtwayland5 missing" >&2; exit 77; }
 
 source "$(dirname "$0")/../support/test_user.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-kde "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-kde.XXXXXX)
-cleanup() { rm -rf "$runtime"; }
+cleanup() { end_session "$runtime/home" "$user" && rm -rf "$runtime"; }
 trap cleanup EXIT
 chmod 0755 "$runtime"
 # The packaged kwin_wayland carries the file capability cap_sys_resource;

@@ -198,7 +198,7 @@ TEST_F(MainWinTest, FatalDataErrorAtStartShowsItsBoxAndSavesSettings) {
   EXPECT_FALSE(Start());
   ASSERT_EQ(rp.boxes.shown.size(), 1u);
   EXPECT_EQ(rp.boxes.shown[0].caption, "FATAL ERROR");
-  EXPECT_EQ(rp.boxes.shown[0].text, msg::CountyNotFound);
+  EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(msg::CountyNotFound, Data() / "COUNTY.DAT"));
   EXPECT_TRUE(win->Failed());
   EXPECT_FALSE(win->isVisible());
   EXPECT_EQ(rp.hooks.log.back(), "TermKey");
@@ -207,13 +207,30 @@ TEST_F(MainWinTest, FatalDataErrorAtStartShowsItsBoxAndSavesSettings) {
   EXPECT_NE(ini.find("[Zip Formats]"), std::string::npos) << ini;
 }
 
+// A file only a search reads (once found at the third letter of a county
+// search, ending the program) is found at start, with path and reason.
+TEST_F(MainWinTest, FileOnlyASearchReadsIsCheckedAtStart) {
+  for (const auto& [name, notFound] : {std::pair{"COUNTY.IDX", msg::CountyIdxNotFound},
+                                       std::pair{"ZIPCODE.DAT", msg::ZipFileNotFound},
+                                       std::pair{"AREA2.DAT", msg::AreaAnxNotFound}}) {
+    Fixture().Write(Data());
+    std::filesystem::remove(Data() / name);
+    rp.boxes.shown.clear();
+    EXPECT_FALSE(Start()) << name;
+    EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"FATAL ERROR"}) << name;
+    ASSERT_FALSE(rp.boxes.shown.empty());
+    EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(notFound, Data() / name));
+    win.reset();
+  }
+}
+
 TEST_F(MainWinTest, FatalErrorsOfTheZipIndexAndAreaFileComeInOrder) {
   std::filesystem::remove(Data() / "ZIPCODE.IDX");
   std::filesystem::remove(Data() / "AREA.DAT");
   EXPECT_FALSE(Start());
   EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"FATAL ERROR", "FATAL ERROR"}));
-  EXPECT_EQ(rp.boxes.shown[0].text, msg::ZipIdxNotFound);
-  EXPECT_EQ(rp.boxes.shown[1].text, msg::AreaDatNotFound);
+  EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(msg::ZipIdxNotFound, Data() / "ZIPCODE.IDX"));
+  EXPECT_EQ(rp.boxes.shown[1].text, testing::MissingFileMessage(msg::AreaDatNotFound, Data() / "AREA.DAT"));
   EXPECT_TRUE(std::filesystem::exists(Ini()));
 }
 
@@ -230,6 +247,14 @@ TEST_F(MainWinTest, SecondInstanceIsRefusedAndTouchesNothing) {
   EXPECT_EQ(rp.namedObjects.holders(platform::HookBlockName), 0);
   EXPECT_EQ(rp.namedObjects.holders(platform::InstanceMarkName), 1) << "the first keeps its mark";
   EXPECT_EQ(ReadIni(), before);
+
+  // Where no Alt + right click reaches the program (Wayland), the box names
+  // the ways that do.
+  rp.boxes.shown.clear();
+  rp.hooks.mouseAvailable = false;
+  EXPECT_EQ(RunProgram(*app, rp.platform(), Data().string()), 0);
+  ASSERT_EQ(rp.boxes.shown.size(), 1u);
+  EXPECT_EQ(rp.boxes.shown[0].text, AlreadyRunningNoMouseMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,26 +470,51 @@ TEST_F(MainWinTest, RangeSelectingSwitchesTheSelectionStyle) {
   EXPECT_EQ(win->AnswerNumbers(), numbers);
 }
 
-TEST_F(MainWinTest, MenuShortcutsComeBeforeTheEditBoxKeys) {
+// In the search boxes the desktop's editing keys (select all, undo, copy,
+// paste) edit the text, though About, Time Zone and Copy share them; other
+// menu shortcuts still work from there, and the editing keys reach the menu
+// from the answer list.
+TEST_F(MainWinTest, EditingKeysInTheSearchBoxesEditTheText) {
   ASSERT_TRUE(Start());
   QApplication::setActiveWindow(win.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
   QTest::keyClick(win->SearchFirstEdit, Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(BoxCaptions(), (std::vector<std::string>{"Version"}));
-  // Ctrl+A is the edit box's select-all, and the About item's shortcut.
-  bool aboutShown = false;
-  QTimer::singleShot(0, [&] {
-    aboutShown = win->AboutOpen;
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  rp.boxes.shown.clear();
+
+  // A modal box would stand for the menu item; none may open.
+  std::vector<std::string> opened;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      opened.push_back(win->AboutOpen ? "About" : box->windowTitle().toStdString());
+      box->close();
+    }
   });
-  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_TRUE(aboutShown);
-  // Copy is disabled while nothing can be copied: the box copies its text.
+  watch.start(0);
   QApplication::setActiveWindow(win.get());
-  Type(win->SearchFirstEdit, "84");
-  win->SearchFirstEdit->selectAll();
+  Type(win->SearchFirstEdit, "841");
+  ASSERT_TRUE(win->MenuCopy->isEnabled()) << "Copy shares Ctrl+C while there is something to copy";
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(win->SearchFirstEdit->selectedText(), "841");
   QTest::keyClick(win->SearchFirstEdit, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "84");
+  EXPECT_EQ(QApplication::clipboard()->text(), "841");
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_End);
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_0);
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(win->SearchFirstEdit->text(), "841");
+  QApplication::clipboard()->setText("84111");
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(win->SearchFirstEdit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(win->SearchFirstEdit->text(), "84111");
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_TRUE(rp.boxes.shown.empty());
+
+  // From the answer list Ctrl+A is About's.
+  win->AnswerBox->setFocus();
+  QTest::keyClick(win->AnswerBox, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(opened, std::vector<std::string>{"About"});
+  watch.stop();
 }
 
 TEST_F(MainWinTest, DesignNamesAndMenus) {

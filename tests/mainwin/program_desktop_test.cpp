@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "desktop_hotkeys/orvex_fixture.h"
 #include "support/datadir_builder.h"
@@ -127,6 +128,7 @@ class Program {
     if (!ok_) return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEX_INI", path("ORVEX.INI"));
+    env.insert("ORVEX_PRESS_LOG", "-");  // the program's record of each press, shown with a failure
     env.insert("XDG_RUNTIME_DIR", path("run"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -221,6 +223,42 @@ TEST_F(ProgramOnDesktop, WindowReopensWhereItWasClosed) {
       ASSERT_TRUE(Terminate(p, w)) << "round " << round;
       EXPECT_TRUE(p.ini().contains(left) && p.ini().contains(top)) << p.ini().toStdString();
     }
+  }
+}
+
+// A window manager that frames the window late (a busy machine): the frame
+// still lands at the stored corner, title bar on the screen. The window
+// manager is held stopped from before the program starts until well after
+// the program has asked for its window to be shown.
+TEST_F(ProgramOnDesktop, FrameLandsAtItsCornerWhenTheWindowManagerIsLate) {
+  X x;
+  const pid_t wm = static_cast<pid_t>(wm_->processId());
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{wm};
+  for (int method : {3, 2, 1}) {
+    SCOPED_TRACE("Show Method " + std::to_string(method));
+    TrayHost tray;
+    ASSERT_TRUE(tray.owned());
+    Program p;
+    p.writeIni(QStringLiteral("[Preferences]\nShow Method=%1\n").arg(method).toLatin1());
+    ASSERT_EQ(::kill(wm, SIGSTOP), 0);
+    ASSERT_TRUE(p.launch());
+    unsigned long w = 0;
+    ASSERT_TRUE(waitUntil([&] {
+      const auto out = output("xdotool", {"search", "--name", MainWindowTitle});
+      return out && (w = out->section('\n', 0, 0).toULong()) != 0;
+    }, 30000));
+    // The late window manager: held past the time a program might give up on it.
+    QThread::msleep(4000);
+    ASSERT_EQ(::kill(wm, SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindows(MainWindowTitle).isEmpty(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return x.frameCorner(w) == QPoint(0, 0); }, 10000))
+        << "frame at " << x.frameCorner(w).value_or(QPoint(-999, -999)).y();
+    ASSERT_TRUE(Terminate(p, w));
+    EXPECT_TRUE(p.ini().contains("Main Window Left=0") && p.ini().contains("Main Window Top=0"))
+        << p.ini().toStdString();
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(SearchModes, StateThenCity) {
   EXPECT_FALSE(win->AnswerBox->isVisible()) << "no city typed yet";
   const Case cases[] = {
       {"s", true, false, "Possible Cities", {"Salt Lake City, UT", "Sandy, UT"}},
-      {"sa", true, true, "Possible Cities", {Sandy, SLC1, SLC2, SLC3}},
+      {"sa", true, true, "Possible Zip Codes", {Sandy, SLC1, SLC2, SLC3}},
       {"x", true, false, "Possible Cities", {"No matching cities found."}},
   };
   for (const auto& c : cases) Check(win->SearchSecondEdit, c);
@@ -155,20 +155,23 @@ TEST_F(SearchModes, AreaCode) {
   for (const auto& c : cases) Check(win->SearchFirstEdit, c);
 }
 
-TEST_F(SearchModes, FatalErrorInASearchClosesTheWindowWithSettingsSaved) {
+// A file lost after the start: the search the user types names it and the
+// program goes on; once the file is back the next keystroke answers.
+TEST_F(SearchModes, DataFileLostAfterStartIsNamedAndTheProgramGoesOn) {
   StartIn(1);
-  std::filesystem::remove(Data() / "ZIPCODE.DAT");
+  std::filesystem::rename(Data() / "ZIPCODE.DAT", Data() / "ZIPCODE.OLD");
   win->SearchCity->setChecked(true);
   Type(win->SearchFirstEdit, "Sal");
-  ASSERT_EQ(BoxCaptions(), (std::vector<std::string>{"FATAL ERROR"}));
-  EXPECT_EQ(rp.boxes.shown[0].text, msg::ZipFileNotFound);
-  EXPECT_TRUE(win->Closed());
-  EXPECT_FALSE(win->isVisible());
-  EXPECT_TRUE(win->Failed());
-  EXPECT_NE(ReadIni().find("Last Search=2"), std::string::npos) << ReadIni();
-  // Nothing runs any more once the window has closed.
-  Type(win->SearchFirstEdit, "a");
-  EXPECT_EQ(rp.boxes.shown.size(), 1u);
+  ASSERT_EQ(BoxCaptions(), (std::vector<std::string>{"Error"}));
+  EXPECT_EQ(rp.boxes.shown[0].text, testing::MissingFileMessage(msg::ZipFileNotFound, Data() / "ZIPCODE.DAT"));
+  EXPECT_FALSE(win->Closed());
+  EXPECT_FALSE(win->Failed());
+  EXPECT_TRUE(win->isVisible());
+  std::filesystem::rename(Data() / "ZIPCODE.OLD", Data() / "ZIPCODE.DAT");
+  rp.boxes.shown.clear();
+  Type(win->SearchFirstEdit, "t");
+  EXPECT_TRUE(rp.boxes.shown.empty());
+  EXPECT_FALSE(Lines().empty());
 }
 
 TEST_F(SearchModes, InputOutputErrorIsShownAndTheProgramGoesOn) {

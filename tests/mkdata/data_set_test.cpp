@@ -29,12 +29,12 @@ namespace {
 using testing::TempDir;
 
 constexpr const char* kZips =
-    "zip,city,state,county,area_code,utc_offset,observes_dst\n"
-    "84101,Salt Lake City,UT,Salt Lake,801,-7,1\n"
-    "84070,Sandy,UT,Salt Lake,801,-7,1\n"
-    "10001,New York,NY,New York,212,-5,1\n"
-    "00501,Holtsville,NY,Suffolk,631,-5,1\n"
-    "00680,Mayag\xC3\xBC" "ez,PR,Mayag\xC3\xBC" "ez,787,-4,0\n";
+    "zip,city,state,county,area_code,utc_offset,observes_dst,latitude,longitude\n"
+    "84101,Salt Lake City,UT,Salt Lake,801,-7,1,40.7561,-111.8999\n"
+    "84070,Sandy,UT,Salt Lake,801,-7,1,40.5773,-111.8819\n"
+    "10001,New York,NY,New York,212,-5,1,40.750636,-73.997177\n"
+    "00501,Holtsville,NY,Suffolk,631,-5,1,40.8154,-73.0451\n"
+    "00680,Mayag\xC3\xBC" "ez,PR,Mayag\xC3\xBC" "ez,787,-4,0,18.2048,-67.1277\n";
 constexpr const char* kAreas = "area_code,line1,line2\n800,Toll-free number,Free to the caller\n";
 
 mkdata::DataFiles Compiled(const std::string& date = "October 2026") {
@@ -200,7 +200,9 @@ TEST(ManifestCheck, LinkToNothingReadsAsMissingFiles) {
     data.LoadInData();
     ADD_FAILURE() << "no error";
   } catch (const FatalDataError& e) {
-    EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::StateNotFound)});
+    // Named once, with the set's folder, not once for every file.
+    EXPECT_EQ(e.messages(), std::vector<std::string>{testing::MissingFileMessage(
+                                msg::StateNotFound, dir.path() / "data.0badf00d")});
   }
 }
 

@@ -3,7 +3,7 @@
 // edited, and Writer (the paragraph at the caret). One LibreOffice, started
 // once with a private profile, serves every case. The sheets and paragraphs
 // are read back over the accessibility bus by the test's own calls.
-#include "platform/qt/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <set>
 
 #include "desktop_hotkeys/orvex_fixture.h"
-#include "platform/qt/atspi_control_text.h"
+#include "platform/atspi/atspi_control_text.h"
 #include "platform/x11/x11_focus.h"
 
 namespace orvex::desktop {

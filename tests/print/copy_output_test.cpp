@@ -232,7 +232,8 @@ TEST_F(CopyOutput, MissingZipFileStopsBeforeAnyOutput) {
     BuildOutputText(data, settings, Lines(), true, "[ZIP]");
     ADD_FAILURE() << "no error";
   } catch (const FatalDataError& e) {
-    EXPECT_EQ(e.messages(), std::vector<std::string>{std::string(msg::ZipFileNotFound)});
+    EXPECT_EQ(e.messages(), std::vector<std::string>{
+                                testing::MissingFileMessage(msg::ZipFileNotFound, dir.path() / "ZIPCODE.DAT")});
   }
 }
 

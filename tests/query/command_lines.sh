@@ -77,6 +77,27 @@ case_ 0 "$long_text" "$query" --data set --ini "$long" zip 841
 case_ 2 "FATAL ERROR" "$query" --data loop zip 841
 case_ 2 "FATAL ERROR" "$query" --data "$long" zip 841
 
+# The distance modes: a set without coordinates, and bad questions on one with them.
+printf '%s\n' zip,city,state,county,area_code,utc_offset,observes_dst,latitude,longitude \
+  "84101,Salt Lake City,UT,Salt Lake,801,-7,1,40.7561,-111.8999" "10001,New York,NY,New York,212,-5,1,40.750636,-73.997177" \
+  "09001,APO,AA,,,,,," >p.csv
+"$mkdata" --date A p.csv pts >/dev/null || { echo "could not compile the set with coordinates" >&2; exit 1; }
+case_ 1 "This data set has no coordinates" "$query" --data set near 10001 5
+case_ 1 "This data set has no coordinates" "$query" --data set at 40 -74
+case_ 0 "84101 Salt Lake City, UT (Salt Lake) (801)" "$query" --data pts distance 10001 84101
+case_ 0 "  1968.1 mi (3167.3 km)" "$query" --data pts distance 10001 84101
+case_ 0 "10001 0.0 km" "$query" --data pts near 10001 3200 --km --format "[ZIP] [DISTANCE]"
+case_ 0 "84101" "$query" --data pts at 41 -112
+case_ 1 "\"1000\" is not a five-digit ZIP code" "$query" --data pts near 1000 5
+case_ 1 "No valid entries found for zip code 12345" "$query" --data pts near 12345 5
+case_ 1 "ZIP code 09001 has no coordinates" "$query" --data pts distance 10001 09001
+case_ 1 "The distance \"-5\" is not a number from 0 to 12451 miles" "$query" --data pts near 10001 -5
+case_ 1 "The distance \"99999\" is not a number" "$query" --data pts near 10001 99999
+case_ 1 "The latitude \"91\" is not a number of degrees from -90 to 90" "$query" --data pts at 91 0
+case_ 1 "The longitude \"east\" is not a number" "$query" --data pts at 0 east
+case_ 1 "near needs a ZIP code and a distance" "$query" --data pts near 10001
+case_ 1 "--km goes with near only" "$query" --data pts at 0 0 --km
+
 # orvex: requests to the running instance; nothing may start here.
 if [ -n "$orvex" ]; then
   case_ 2 "one request at a time" "$orvex" --hotkey 3 --show

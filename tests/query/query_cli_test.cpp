@@ -156,8 +156,10 @@ TEST_F(QueryCli, ErrorsAndExitStatuses) {
   r = Query({"zip", "841"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "FATAL ERROR: Zip Code Index File could not be found.\n"
-                   "FATAL ERROR: Area Code Data File could not be found.\n");
+  const std::filesystem::path data = dir_.path() / "data";
+  EXPECT_EQ(r.err, "FATAL ERROR: " + testing::MissingFileMessage(msg::ZipIdxNotFound, data / "ZIPCODE.IDX") +
+                       "\nFATAL ERROR: " + testing::MissingFileMessage(msg::AreaDatNotFound, data / "AREA.DAT") +
+                       "\n");
 
   b_ = SampleData();
   b_.RemoveFile("CITY.DAT");
@@ -165,7 +167,7 @@ TEST_F(QueryCli, ErrorsAndExitStatuses) {
   r = Query({"--label", "zip", "841"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");  // nothing of the list, not even its caption
-  EXPECT_EQ(r.err, "FATAL ERROR: File containing city definitions could not be found.\n");
+  EXPECT_EQ(r.err, "FATAL ERROR: " + testing::MissingFileMessage(msg::CityNotFound, data / "CITY.DAT") + "\n");
 }
 
 }  // namespace

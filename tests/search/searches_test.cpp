@@ -149,7 +149,7 @@ TEST_F(SearchTest, ZipLineDisplaySwitches) {
   // The current time comes from the given clock, once per search.
   settings_ = TSettings{};
   settings_.ShowTimeZone = true;
-  const TLocalTime noon{2026, 1, 15, 12, 0, 0, 0};
+  const auto noon = std::chrono::sys_days{std::chrono::year{2026} / 1 / 15} + std::chrono::hours{12};
   int calls = 0;
   search_->Clock = [&] {
     ++calls;
@@ -158,6 +158,56 @@ TEST_F(SearchTest, ZipLineDisplaySwitches) {
   EXPECT_EQ(Run(Zip, "841").items[0],
             "84101 Salt Lake City, UT (Salt Lake) (801)" + DoTime(0x85, settings_, noon));
   EXPECT_EQ(calls, 1);
+
+  // Each search shows its own moment and the display switches of its own
+  // call, however the lines of one search share their time texts.
+  const auto later = noon + std::chrono::hours{3} + std::chrono::minutes{30};
+  search_->Clock = [&] { return later; };
+  for (bool zoneName : {true, false}) {
+    settings_.ShowTimeZone = zoneName;
+    const Lines lines = Run(Zip, "841").items;
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.ends_with("(801)" + DoTime(0x85, settings_, later))) << line;
+    }
+  }
+  EXPECT_NE(DoTime(0x85, settings_, later), DoTime(0x85, settings_, noon)) << "the two moments must differ";
+}
+
+// A set behind the link is read from a mapping of its files: the same lines as
+// read through the buffer, and a file cut short is as corrupt as ever.
+TEST_F(SearchTest, SetBehindTheLinkAnswersAlike) {
+  const std::vector<std::pair<Mode, std::string>> inputs = {
+      {Zip, "84"}, {Zip, "841"}, {Zip, "84101"}, {City, "sa"}, {City, "salt"},
+      {State, "s"}, {County, "sal"}, {County, "s"}, {Area, "801"}, {Area, "907"}};
+  std::vector<Result> inPlace;
+  for (const auto& [mode, text] : inputs) inPlace.push_back(Run(mode, text));
+
+  // The files as orvex-mkdata puts them in use: a set of their own behind the link.
+  auto loadLinked = [this](const TempDir& dir) {
+    b_.WriteWithManifest(dir.path() / "data.1");
+    std::filesystem::create_directory_symlink("data.1", dir.path() / "data");
+    data_ = std::make_unique<PostalData>(dir.path());
+    data_->LoadInData();
+    search_ = std::make_unique<TSearches>(*data_, list_);
+  };
+  TempDir linked;
+  loadLinked(linked);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Result r = Run(inputs[i].first, inputs[i].second);
+    EXPECT_EQ(r.items, inPlace[i].items) << inputs[i].second;
+    EXPECT_EQ(r.label, inPlace[i].label) << inputs[i].second;
+  }
+
+  // ZIPCODE.DAT one byte short, in a set of its own (a manifest would refuse
+  // a changed file): the last record is cut.
+  b_.AddCityWithRecords("Sagebrush", kUT, {static_cast<std::uint16_t>(b_.Files().at("ZIPCODE.DAT").size() / 13 - 1)});
+  std::string zips = b_.Files().at("ZIPCODE.DAT");
+  zips.pop_back();
+  b_.SetFile("ZIPCODE.DAT", zips);
+  TempDir cut;
+  loadLinked(cut);
+  EXPECT_EQ(FatalOf(City, "sag"), msg::ZipFileCorrupt);
 }
 
 // Military and island places without a county or an area code: the part is
@@ -271,14 +321,14 @@ TEST_F(SearchTest, ByState) {
       {"", false, false, nullptr, {}, kNone},
       {"s", true, false, "Possible Cities",
        {"Salem, UT", "Salina, UT", "Salt Lake City, UT", "Saltair, UT", "Sandy, UT"}, zipCity},
-      {"sa", true, true, "Possible Cities",
+      {"sa", true, true, "Possible Zip Codes",  // ZIP lines, so not "Possible Cities"
        {"84070 Sandy, UT (Salt Lake) (801)", "84090 Sandy, UT (Salt Lake) (801)",
         "84091 Sandy, UT (Salt Lake) (801)", "84092 Sandy, UT (Salt Lake) (801)",
         "84101 Salt Lake City, UT (Salt Lake) (801)", "84102 Salt Lake City, UT (Salt Lake) (801)",
         "84111 Salt Lake City, UT (Salt Lake) (801)", "84653 Salem, UT (Utah) (801)",
         "84654 Salina, UT (Utah) (435)"},
        zipCity},
-      {"salem", true, true, "Possible Cities", {"84653 Salem, UT (Utah) (801)"}, zipCity},
+      {"salem", true, true, "Possible Zip Codes", {"84653 Salem, UT (Utah) (801)"}, zipCity},
       {"d", true, false, "Possible Cities", {"No matching cities found."}, zipCity},  // Denver is in CO
       {"z", true, false, "Possible Cities", {"No matching cities found."}, {"CITY.IDX"}},
   };
@@ -390,12 +440,15 @@ TEST_F(SearchTest, DamagedOrMissingFilesAreFatal) {
   b_.RemoveFile("AREA.IDX");
   b_.RemoveFile("AREA2.DAT");
   b_.Write(dir_.path());
-  EXPECT_EQ(FatalOf(City, "sa"), msg::CityIdxNotFound);
-  EXPECT_EQ(FatalOf(State, "s"), msg::CityIdxNotFound);
-  EXPECT_EQ(FatalOf(County, "mar"), msg::CountyIdxNotFound);
+  auto missing = [&](std::string_view notFound, const char* name) {
+    return testing::MissingFileMessage(notFound, dir_.path() / name);
+  };
+  EXPECT_EQ(FatalOf(City, "sa"), missing(msg::CityIdxNotFound, "CITY.IDX"));
+  EXPECT_EQ(FatalOf(State, "s"), missing(msg::CityIdxNotFound, "CITY.IDX"));
+  EXPECT_EQ(FatalOf(County, "mar"), missing(msg::CountyIdxNotFound, "COUNTY.IDX"));
   EXPECT_EQ(FatalOf(County, "ma"), "no error");  // names only: COUNTY.IDX not needed
-  EXPECT_EQ(FatalOf(Area, "801"), msg::AreaIdxNotFound);
-  EXPECT_EQ(FatalOf(Area, "907"), msg::AreaAnxNotFound);
+  EXPECT_EQ(FatalOf(Area, "801"), missing(msg::AreaIdxNotFound, "AREA.IDX"));
+  EXPECT_EQ(FatalOf(Area, "907"), missing(msg::AreaAnxNotFound, "AREA2.DAT"));
 }
 
 TEST_F(SearchTest, CityIndexPointingBeyondCityFile) {

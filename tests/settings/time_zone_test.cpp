@@ -64,20 +64,42 @@ TEST(DaylightSaving, EdgesOfBothRules) {
   }
 }
 
-TEST(DaylightSaving, LocalTimeOfAClockReading) {
-  using namespace std::chrono;
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  ::setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-  ::tzset();
-  // 2024-07-04 16:05:06.789 UTC is 12:05:06 on a US Eastern clock in summer.
-  const auto moment = sys_days{year{2024} / 7 / 4} + 16h + 5min + 6s + 789ms;
-  EXPECT_EQ(LocalTimeOf(moment), (TLocalTime{2024, 7, 4, 12, 5, 6, 789}));
-  // Before 1970 the milliseconds still count forward within the second.
-  EXPECT_EQ(LocalTimeOf(sys_days{year{1969} / 12 / 31} + 23h + 59min + 59s + 250ms),
-            (TLocalTime{1969, 12, 31, 18, 59, 59, 250}));
-  old ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
-  ::tzset();
+using namespace std::chrono;
+
+sys_time<milliseconds> Utc(int y, unsigned mo, unsigned d, int h, int mi = 0, int s = 0) {
+  return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+}
+
+// A place's clock from the true time: its standard offset, and daylight
+// saving time switched at 2:00 on the place's own clock.
+TEST(PlaceClock, ZoneAndDaylightSavingOnThePlacesOwnClock) {
+  struct Case {
+    std::uint8_t code;
+    sys_time<milliseconds> utc;
+    TLocalTime place;
+  };
+  const Case cases[] = {
+      {5 | 128, Utc(2026, 1, 14, 13, 52), At(2026, 1, 14, 6, 52)},   // Salt Lake City in winter
+      {5 | 128, Utc(2026, 7, 14, 13, 52), At(2026, 7, 14, 7, 52)},   // and in summer
+      {5, Utc(2026, 7, 14, 13, 52), At(2026, 7, 14, 6, 52)},         // Arizona keeps standard time
+      {12, Utc(2026, 1, 14, 23, 30), At(2026, 1, 14, 23, 30)},
+      {24, Utc(2026, 7, 14, 16, 15, 30), At(2026, 7, 15, 4, 15, 30)},  // the next day
+      {1, Utc(2026, 1, 1, 5, 0), At(2025, 12, 31, 18, 0)},            // the year before
+      // Eastern, spring forward on 8 March 2026 at 2:00 EST (7:00 UTC).
+      {7 | 128, Utc(2026, 3, 8, 6, 59, 59), At(2026, 3, 8, 1, 59, 59)},
+      {7 | 128, Utc(2026, 3, 8, 7, 0, 1), At(2026, 3, 8, 3, 0, 1)},
+      // Fall back on 1 November 2026 at 2:00 EDT (6:00 UTC).
+      {7 | 128, Utc(2026, 11, 1, 5, 59, 59), At(2026, 11, 1, 1, 59, 59)},
+      {7 | 128, Utc(2026, 11, 1, 6, 0, 0), At(2026, 11, 1, 1, 0, 0)},
+      // Pacific, the 1987-2006 rule: first Sunday of April.
+      {4 | 128, Utc(1999, 4, 4, 10, 0, 1), At(1999, 4, 4, 3, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    const TLocalTime p = PlaceTime(c.code, c.utc);
+    EXPECT_EQ(p, c.place) << int(c.code) << " at " << c.utc.time_since_epoch().count() << " ms: "
+                          << p.Year << "-" << p.Month << "-" << p.Day << " " << p.Hour << ":"
+                          << p.Minute << ":" << p.Second;
+  }
 }
 
 class CurrentTime : public ::testing::Test {
@@ -93,41 +115,37 @@ class CurrentTime : public ::testing::Test {
   TSettings s;
 };
 
-TEST_F(CurrentTime, FollowsZoneAndDaylightSaving) {
-  struct Case {
-    std::uint8_t code;
-    TLocalTime now;
-    bool showZone;
-    std::string text;
-  };
-  const TLocalTime july = At(2026, 7, 14, 12, 15, 30);
-  const TLocalTime january = At(2026, 1, 14, 23, 30, 0);
-  const Case cases[] = {
-      {132, july, false, " 09:15:30"},        // Pacific, observes DST: 3 hours behind
-      {4, july, false, " 08:15:30"},          // Pacific, no DST: 4 hours behind
-      {132, july, true, " (PST) 09:15:30"},
-      {12, january, false, " 04:30:00"},      // GMT wraps past midnight, no date
-      {12, january, true, " (GMT) 04:30:00"},
-      {7 | 128, january, false, " 23:30:00"}, // own zone in winter
-      {24, july, true, " (GMT +12:00) 04:15:30"},
-      {1, january, false, " 17:30:00"},
-  };
-  for (const Case& c : cases) {
-    s.ShowTimeZone = c.showZone;
-    EXPECT_EQ(DoTime(c.code, s, c.now), c.text) << int(c.code);
+TEST_F(CurrentTime, NamesTheZoneAndGivesThePlacesTime) {
+  const auto july = Utc(2026, 7, 14, 16, 15, 30);
+  const auto january = Utc(2026, 1, 15, 4, 30, 0);
+  EXPECT_EQ(DoTime(132, s, july), " 09:15:30");  // Pacific, observes daylight saving
+  EXPECT_EQ(DoTime(4, s, july), " 08:15:30");    // Pacific, does not
+  EXPECT_EQ(DoTime(12, s, january), " 04:30:00");
+  s.ShowTimeZone = true;
+  EXPECT_EQ(DoTime(132, s, july), " (PST) 09:15:30");
+  EXPECT_EQ(DoTime(24, s, july), " (GMT +12:00) 04:15:30");
+}
+
+// The computer on UTC with Eastern chosen once gave Salt Lake City's time
+// five hours off: no zone of the computer's and no choice of the user's may
+// change a place's time.
+TEST_F(CurrentTime, NeitherTheComputersZoneNorTheUsersChoiceChangesIt) {
+  const auto at = Utc(2026, 1, 14, 13, 52);
+  for (const char* tz : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "JST-9", "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
+    testing::ScopedTimeZone zone(tz);
+    for (const std::int32_t user : {7, 12, 0, 24, 5, -2147483647 - 1, 40}) {
+      for (const bool daylight : {true, false}) {
+        s.UserTimeZone = user;
+        s.DaylightSavings = daylight;
+        EXPECT_EQ(DoTime(5 | 128, s, at), " 06:52:00")
+            << "TZ=" << tz << ", user zone " << user << (daylight ? " with" : " without") << " daylight saving";
+      }
+    }
   }
 }
 
-TEST_F(CurrentTime, UsesTheGivenDaylightFlag) {
-  const TLocalTime january = At(2026, 1, 14, 12, 0, 0);
-  EXPECT_EQ(DoTime(132, s, january, true), " 09:00:00");
-  EXPECT_EQ(DoTime(4, s, january, true), " 08:00:00");
-  s.DaylightSavings = false;  // the user's clock stays on standard time
-  EXPECT_EQ(DoTime(4, s, january, true), " 09:00:00");
-}
-
 TEST_F(CurrentTime, OddCodesAndSettingsGiveSensibleText) {
-  const TLocalTime now = At(2026, 7, 14, 12, 0, 0);
+  const auto now = Utc(2026, 7, 14, 12, 0, 0);
   s.ShowTimeZone = true;
   EXPECT_EQ(DoTime(0, s, now), "");    // no zone: no name, no time
   EXPECT_EQ(DoTime(128, s, now), "");
@@ -135,13 +153,6 @@ TEST_F(CurrentTime, OddCodesAndSettingsGiveSensibleText) {
   EXPECT_EQ(DoTime(127 | 128, s, now), " (Unknown)");
   s.ShowTimeZone = s.ShowCurrentTime = false;
   EXPECT_EQ(DoTime(4, s, now), "");
-
-  // A stored zone far out of range still gives an hour of the day.
-  s.ShowCurrentTime = true;
-  s.UserTimeZone = -2147483647 - 1;
-  const std::string text = DoTime(4, s, now);
-  ASSERT_EQ(text.size(), 9u) << text;
-  EXPECT_LE(std::stoi(text.substr(1, 2)), 23);
 }
 
 TEST(TimeZoneDialog, FillOkAndCancel) {

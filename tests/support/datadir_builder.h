@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/messages.h"
+
 namespace orvex::testing {
 
 struct ZipSpec {
@@ -126,5 +128,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The message of a data file that is not there (any more): the file's
+// "could not be found" sentence with its path and the system's reason.
+inline std::string MissingFileMessage(std::string_view notFound, const std::filesystem::path& file) {
+  return msg::FileNotOpened(notFound, true, file.string() + ": No such file or directory");
+}
 
 }  // namespace orvex::testing

@@ -4,7 +4,7 @@
 # unprivileged user: sway refuses to run as root, so as root the command runs
 # as the user "orvex-wl" (created when missing). The sway config binds
 #   Ctrl+Shift+Z -> orvex --hotkey 25, Ctrl+Shift+A -> orvex --hotkey 0,
-#   Ctrl+Shift+K -> orvex --hotkey 10.
+#   Ctrl+Shift+K -> orvex --hotkey 10, Ctrl+Shift+X -> orvex --hotkey 23.
 # Usage: run_wayland.sh ORVEX_EXE COMMAND...   Exits 77 (skipped) when sway,
 # wtype or dbus-run-session are missing.
 set -euo pipefail
@@ -13,10 +13,11 @@ orvex_exe=$1
 shift
 
 source "$(dirname "$0")/../support/test_user.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-wl "$orvex_exe" "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
-cleanup() { rm -rf "$runtime"; }
+cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 chown "$user" "$runtime"
 chmod 0700 "$runtime"
@@ -24,6 +25,7 @@ cat >"$runtime/sway.config" <<CONF
 bindsym Ctrl+Shift+z exec $orvex_exe --hotkey 25
 bindsym Ctrl+Shift+a exec $orvex_exe --hotkey 0
 bindsym Ctrl+Shift+k exec $orvex_exe --hotkey 10
+bindsym Ctrl+Shift+x exec $orvex_exe --hotkey 23
 CONF
 chmod 0644 "$runtime/sway.config"
 

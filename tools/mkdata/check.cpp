@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "data/zip_points.h"
 #include "mkdata.h"
 
 namespace orvex::mkdata {
@@ -42,6 +43,7 @@ class Checker {
     CheckCounties();
     CheckAreas();
     CheckArea2();
+    CheckPoints();
     if (unlisted_) problems_.push_back("... and " + std::to_string(unlisted_) + " more problems");
     return std::move(problems_);
   }
@@ -95,6 +97,24 @@ class Checker {
       pos = end == std::string::npos ? s.size() : end + 1;
     }
     if (stateCount_ > MaxStateLines) Problem("STATE.DAT", "more than 256 lines; state codes are one byte");
+  }
+
+  // ZIPPOINT.DAT is optional; when present, every record is sound and names
+  // a ZIP code of ZIPCODE.DAT.
+  void CheckPoints() {
+    const auto it = files_.find(std::string(ZipPointFileName));
+    if (it == files_.end()) return;
+    std::string problem;
+    const auto points = DecodeZipPoints(it->second, problem);
+    if (!points) {
+      Problem(std::string(ZipPointFileName), problem);
+      return;
+    }
+    std::set<std::uint32_t> known;
+    for (const ZipRec& z : zips_) known.insert(z.digit * 10000 + z.lastFour);
+    for (std::size_t i = 0; i < points->size(); ++i)
+      if (!known.count((*points)[i].Zip))
+        Problem(At("ZIPPOINT.DAT", "record", i), "ZIP code " + ZipNumberText((*points)[i].Zip) + " is not in ZIPCODE.DAT");
   }
 
   struct ZipRec {

@@ -3,6 +3,7 @@
 #include <set>
 #include <tuple>
 
+#include "data/zip_points.h"
 #include "mkdata.h"
 
 namespace orvex::mkdata {
@@ -234,6 +235,12 @@ DataFiles Compile(const DataSet& data) {
   files["AREA.IDX"] = std::move(areaIdx);
   files["AREA2.DAT"] = std::move(area2);
   files["ZIPVER.DAT"] = data.versionDate + "\r\n";
+  if (data.hasPoints) {
+    std::string points;
+    for (const ZipRow* z : zips)
+      if (z->hasPoint) points += ZipPointBytes({static_cast<std::uint32_t>(std::stoul(z->zip)), z->latE6, z->lonE6});
+    files[std::string(ZipPointFileName)] = std::move(points);
+  }
   return files;
 }
 

@@ -199,10 +199,37 @@ bool HasColumn(const Record& header, const char* name) {
   return false;
 }
 
+// Decimal degrees as millionths, read digit by digit so that the table's
+// "40.750636" is stored as 40750636 exactly; nullopt when not such a number
+// or beyond limit degrees.
+std::optional<std::int32_t> MicroDegreesOf(const std::string& s, int limit) {
+  std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  std::int64_t whole = 0, frac = 0;
+  std::size_t digits = 0, fracDigits = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 4; ++i, ++digits) whole = whole * 10 + (s[i] - '0');
+  if (digits == 0) return std::nullopt;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9' && fracDigits < 6; ++i, ++fracDigits)
+      frac = frac * 10 + (s[i] - '0');
+    if (fracDigits == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  for (std::size_t k = fracDigits; k < 6; ++k) frac *= 10;
+  const std::int64_t v = whole * 1000000 + frac;
+  if (v > std::int64_t{limit} * 1000000) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -v : v);
+}
+
 void ReadZipTable(const std::vector<Record>& records, const std::string& name, DataSet& into) {
-  enum { Zip, City, State, County, Area, Offset, Dst };
-  Columns col(records[0], {"zip", "city", "state", "county", "area_code", "utc_offset", "observes_dst"},
-              name);
+  enum { Zip, City, State, County, Area, Offset, Dst, Lat, Lon };
+  std::vector<std::string> names = {"zip", "city", "state", "county", "area_code", "utc_offset", "observes_dst"};
+  into.hasPoints = HasColumn(records[0], "latitude") || HasColumn(records[0], "longitude");
+  if (into.hasPoints) {
+    names.push_back("latitude");
+    names.push_back("longitude");
+  }
+  Columns col(records[0], names, name);
   for (std::size_t r = 1; r < records.size(); ++r) {
     const Record& rec = records[r];
     ZipRow row;
@@ -235,6 +262,25 @@ void ReadZipTable(const std::vector<Record>& records, const std::string& name, D
       row.observesDst = true;
     } else if (!dst.empty() && dst != "0") {
       throw InputError(row.where + ": observes_dst \"" + Shown(dst) + "\" is not 0, 1 or empty");
+    }
+    if (into.hasPoints) {
+      const std::string& lat = col(rec, Lat);
+      const std::string& lon = col(rec, Lon);
+      if (lat.empty() != lon.empty())
+        throw InputError(row.where + ": a latitude needs a longitude and a longitude a latitude");
+      if (!lat.empty()) {
+        const auto la = MicroDegreesOf(lat, 90);
+        if (!la)
+          throw InputError(row.where + ": latitude \"" + Shown(lat) +
+                           "\" is not a number of degrees from -90 to 90 (at most six decimals)");
+        const auto lo = MicroDegreesOf(lon, 180);
+        if (!lo)
+          throw InputError(row.where + ": longitude \"" + Shown(lon) +
+                           "\" is not a number of degrees from -180 to 180 (at most six decimals)");
+        row.hasPoint = true;
+        row.latE6 = *la;
+        row.lonE6 = *lo;
+      }
     }
     into.zips.push_back(std::move(row));
   }

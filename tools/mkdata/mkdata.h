@@ -38,6 +38,8 @@ struct ZipRow {
   int areaCode = 0;       // 0: none
   std::optional<int> utcOffset;  // standard offset in hours; none for APO/FPO
   bool observesDst = false;
+  bool hasPoint = false;  // latitude and longitude given
+  std::int32_t latE6 = 0, lonE6 = 0;  // millionths of a degree
 };
 
 struct AreaLineRow {
@@ -51,10 +53,12 @@ struct DataSet {
   std::vector<ZipRow> zips;
   std::vector<AreaLineRow> areaLines;
   std::string versionDate;  // first line of ZIPVER.DAT
+  bool hasPoints = false;   // the ZIP table has latitude and longitude columns
 };
 
 // Reads one CSV table into the data set; its header says which table it is
-// ("zip,city,state,county,area_code,utc_offset,observes_dst" or
+// ("zip,city,state,county,area_code,utc_offset,observes_dst", optionally with
+// "latitude,longitude" (decimal degrees; empty for a ZIP code without a point), or
 // "area_code,line1,line2", columns in any order). Fields are UTF-8 (converted
 // to Windows-1252) or, where they are not valid UTF-8, Windows-1252 already.
 void ReadCsv(std::istream& in, const std::string& name, DataSet& into);
@@ -64,7 +68,8 @@ void ReadCsvFile(const std::filesystem::path& path, DataSet& into);
 // TimeZoneCode of a row: offset + 12, plus 128 with daylight saving time; 0 without a zone.
 std::uint8_t TimeZoneCodeOf(const ZipRow& row);
 
-// File name -> contents, for all eleven files.
+// File name -> contents, for all eleven files and ZIPPOINT.DAT when the table
+// has coordinates.
 using DataFiles = std::map<std::string, std::string>;
 
 // Builds the data files; throws InputError for input the formats cannot hold.

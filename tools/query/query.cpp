@@ -9,6 +9,7 @@
 #include "data/postal_text.h"
 #include "base/numtext.h"
 #include "paste/format_language.h"
+#include "search/nearby.h"
 #include "search/searches.h"
 #include "settings/settings_file.h"
 
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kUsage =
     "Usage: orvex-query [--data DIR] [--ini FILE] [--raw] [--label] [--numbers] [--state XX] MODE TEXT...\n"
     "       orvex-query [--data DIR] [--ini FILE] [--raw] lookup ZIP [--format FMT] [--keys]\n"
+    "       orvex-query [--data DIR] [--ini FILE] [--raw] near ZIP DISTANCE [--km] [--format FMT]\n"
+    "       orvex-query [--data DIR] [--ini FILE] [--raw] distance ZIP ZIP [--format FMT]\n"
+    "       orvex-query [--data DIR] [--ini FILE] [--raw] at LATITUDE LONGITUDE [--format FMT]\n"
     "\n"
     "Runs one search of Orvex 2000 on its data files and prints the answer list\n"
     "as the main window shows it: one line per item, in display order; nothing\n"
@@ -32,6 +36,15 @@ constexpr const char* kUsage =
     "  area TEXT        search by telephone area code (at most 3 characters)\n"
     "  lookup ZIP       look one five-digit ZIP code up and print it through a\n"
     "                   pasting format\n"
+    "  near ZIP DISTANCE  every ZIP code within DISTANCE miles (kilometres with\n"
+    "                   --km) of ZIP, nearest first, each with its distance\n"
+    "  distance ZIP ZIP the two ZIP codes, the second with the great-circle\n"
+    "                   distance in miles and kilometres\n"
+    "  at LATITUDE LONGITUDE  the ZIP code whose point is nearest the place\n"
+    "                   (decimal degrees, south and west negative), with its distance\n"
+    "The last three need the data set's coordinates (ZIPPOINT.DAT); each\n"
+    "answer is the search's answer line and the distance, or, with --format,\n"
+    "the pasting format, where [LATITUDE], [LONGITUDE] and [DISTANCE] apply.\n"
     "The words of TEXT are joined by one blank, then treated as the mode's input\n"
     "box holds them (cut to its length, blanks trimmed).\n"
     "\n"
@@ -42,14 +55,17 @@ constexpr const char* kUsage =
     "  --label          print the list's caption first\n"
     "  --numbers        prefix each line with its associated number and a tab\n"
     "  --state XX       city and county modes: only the state XX\n"
-    "  --format FMT     lookup: the pasting format (default \"[CITY], [STATE] [ZIP]\")\n"
+    "  --format FMT     lookup: the pasting format (default \"[CITY], [STATE] [ZIP]\");\n"
+    "                   near, distance, at: a pasting format instead of the answer line\n"
+    "  --km             near: DISTANCE and the distances shown in kilometres\n"
     "  --keys           lookup: keystroke mode; key markers shown as <251>..<255>\n"
     "  --raw            print the data's own Windows-1252 bytes and take TEXT as\n"
     "                   such bytes; without it, a UTF-8 locale gets UTF-8 both ways\n"
     "  --help           this text\n"
     "  --version        the version\n"
     "\n"
-    "Exit status: 0 done; 1 usage error, unknown ZIP code or state abbreviation;\n"
+    "Exit status: 0 done; 1 usage error, unknown ZIP code or state abbreviation,\n"
+    "a ZIP code without coordinates, a set without them, a bad distance or place;\n"
     "2 fatal data error (\"FATAL ERROR: \" and each message on standard error);\n"
     "3 input/output error (the system's text on standard error).\n";
 
@@ -114,6 +130,7 @@ QueryResult RunQuery(const std::vector<std::string>& args, bool utf8Locale) {
 static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
   std::string dataDir, iniPath, stateFilter, format = "[CITY], [STATE] [ZIP]";
   bool label = false, numbers = false, keys = false, haveData = false, haveIni = false, haveState = false;
+  bool km = false, haveFormat = false;
   std::vector<std::string> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -137,6 +154,9 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
       haveState = true;
     } else if (a == "--format") {
       if (!value(format)) return Usage("--format needs a pasting format");
+      haveFormat = true;
+    } else if (a == "--km") {
+      km = true;
     } else if (a == "--label") {
       label = true;
     } else if (a == "--numbers") {
@@ -153,11 +173,17 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
   }
   if (words.empty()) return Usage("no mode given");
   const std::string mode = words[0];
-  if (mode != "zip" && mode != "city" && mode != "state" && mode != "county" && mode != "area" && mode != "lookup") {
+  const bool distanceMode = mode == "near" || mode == "distance" || mode == "at";
+  if (mode != "zip" && mode != "city" && mode != "state" && mode != "county" && mode != "area" && mode != "lookup" &&
+      !distanceMode) {
     return Usage("unknown mode " + mode);
   }
   if (mode == "state" && words.size() < 2) return Usage("state needs an abbreviation");
   if (mode == "lookup" && words.size() != 2) return Usage("lookup needs one ZIP code");
+  if (mode == "near" && words.size() != 3) return Usage("near needs a ZIP code and a distance");
+  if (mode == "distance" && words.size() != 3) return Usage("distance needs two ZIP codes");
+  if (mode == "at" && words.size() != 3) return Usage("at needs a latitude and a longitude");
+  if (km && mode != "near") return Usage("--km goes with near only");
 
   QueryResult r;
   try {
@@ -168,6 +194,34 @@ static QueryResult RunQueryAsIs(const std::vector<std::string>& args) {
     }
     PostalData data = haveData ? PostalData(dataDir) : PostalData();
     data.LoadInData();
+
+    if (distanceMode) {
+      TNearby nearby(data);
+      const DistanceUnit unit = km ? DistanceUnit::Kilometres : DistanceUnit::Miles;
+      const TNearResult found = mode == "near"       ? nearby.Near(words[1], words[2], unit)
+                                : mode == "distance" ? nearby.Distance(words[1], words[2])
+                                                     : nearby.At(words[1], words[2]);
+      if (!found.Ok()) return {1, "", r.err + found.Error + "\n"};
+      const std::vector<TNearAnswer>& answers = found.Answers;
+      const std::vector<TNearby::TLine> lines =
+          haveFormat ? std::vector<TNearby::TLine>() : nearby.AnswerLines(answers, settings, unit);
+      for (std::size_t i = 0; i < answers.size(); ++i) {
+        const TNearAnswer& a = answers[i];
+        std::string line;
+        if (haveFormat) {
+          TZipInfo place;
+          if (!nearby.PlaceOf(a, settings, unit, place)) continue;
+          line = BuildOutString(format, place, false);
+        } else {
+          line = lines[i].Text;
+          if (line.empty()) continue;
+          if (mode == "distance" && i == 0) line.resize(line.rfind("  "));
+          if (mode == "distance" && i == 1) line += " (" + DistanceText(a.Miles, DistanceUnit::Kilometres) + ")";
+        }
+        r.out += line + "\n";
+      }
+      return r;
+    }
 
     if (mode == "lookup") {
       const std::string& zip = words[1];

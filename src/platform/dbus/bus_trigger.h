@@ -54,6 +54,7 @@ class BusTriggerHooks : public QObject, public HookLibrary, protected QDBusConte
   void nameKeys(const std::array<std::string, HookSlotCount>& names) override;
   // Also drops bus presses that arrived while one was handled.
   void discardPresses() override;
+  bool mouseCallUp() const override { return inner_ && inner_->mouseCallUp(); }
   // A press of a key the desktop binds to `orvex --hotkey N`, as the desktop
   // announced it: acted on now; the call of the process it started then
   // confirms it and is not acted on again.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "base/press_log.h"
 #include "platform/portal/portal_call.h"
 #include "platform/portal/portal_keys.h"
 
@@ -20,6 +21,8 @@ const QString Interface = QStringLiteral("org.freedesktop.portal.RemoteDesktop")
 constexpr unsigned DeviceKeyboard = 1;
 constexpr unsigned PersistUntilRevoked = 2;
 constexpr int CallTimeoutMs = 30000;
+// How long the first key waits for the calling program to have the keyboard.
+constexpr int FocusSettleMs = 1000;
 // Restore tokens are short printable strings; anything else in the file is not one.
 constexpr std::size_t MaxTokenBytes = 512;
 
@@ -296,6 +299,10 @@ RemoteDesktopSender::Attempt RemoteDesktopSender::typeOnce(std::string_view keys
       outcome = TypeOutcome::Failed;
       return Attempt::Done;
     }
+  // As on wlroots: before anything is typed, a focus still on its way back to
+  // the calling program is waited for rather than taken for a move.
+  auto focusHere = [&] { return !((ownFocus && ownFocus() != target) || (focusKept && !focusKept())); };
+  if (!focusHere() && waitFor) waitFor(focusHere, FocusSettleMs);
   std::set<std::uint32_t> down;
   bool capsSwitchedOff = false;
   bool answering = true;  // false once a key went unanswered: nothing more is waited for
@@ -318,8 +325,10 @@ RemoteDesktopSender::Attempt RemoteDesktopSender::typeOnce(std::string_view keys
     const PortalKeyEvent& e = events[i];
     const bool opening = capsOn && i < 2, closing = capsOn && i + 2 >= events.size();
     if (!opening && !closing && e.down && down.empty() &&
-        ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())))
+        !focusHere()) {
+      if (PressLogOn()) PressLog("typing stopped at key event " + std::to_string(i) + ": focus moved");
       return finish(TypeOutcome::FocusMoved);
+    }
     const Sent sent = send(e.keysym, e.down);
     if (sent == Sent::Refused && !anyTaken) return Attempt::SessionGone;
     // Refused after the last key went down: the session has ended (with the

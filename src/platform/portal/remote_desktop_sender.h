@@ -48,6 +48,9 @@ class RemoteDesktopSender : public QObject, public KeySender {
   // far as the desktop tells (another program's window activated, or its
   // own deactivated, says no); unset: not known.
   std::function<bool()> focusKept;
+  // Waits, the program's windows running, until the condition holds or
+  // the time (ms) is up; whether it holds. Unset: no wait.
+  std::function<bool(const std::function<bool()>&, int)> waitFor;
   // Whether the desktop can type every one of these keysyms (null: any). A
   // desktop that drops keysyms its layout lacks would leave a text with
   // holes; such a text is not typed at all.

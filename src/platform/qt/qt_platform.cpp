@@ -1,11 +1,13 @@
-#include "platform/qt/atspi_control_text.h"  // GLib before Qt
-#include "platform/wayland/atspi_focus_text.h"
+#include "platform/atspi/atspi_control_text.h"  // GLib before Qt
+#include "platform/atspi/atspi_focus_text.h"
+#include "platform/atspi/selection_read.h"
 #include "platform/qt/qt_platform.h"
 
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
@@ -23,7 +25,7 @@
 #include "platform/portal/remote_desktop_sender.h"
 #include "platform/posix/lock_file_objects.h"
 #include "platform/qt/qt_services.h"
-#include "platform/qt/x11_hooks.h"
+#include "platform/x11/x11_hooks.h"
 #include "platform/wayland/data_control_clipboard.h"
 #include "platform/wayland/sway_bindings.h"
 #include "platform/wayland/virtual_keyboard_sender.h"
@@ -39,6 +41,17 @@ bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // Whether any key is down on the X server (the desktop shortcut that ran
 // `orvex --hotkey` may still be held).
+bool WaitWithEvents(const std::function<bool()>& condition, int ms) {
+  QDeadlineTimer deadline(ms);
+  QTimer wake;  // focus states also come from the accessibility bus
+  wake.start(5);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
 bool XKeysHeld() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
@@ -180,6 +193,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     auto reader = std::make_unique<AtspiFocusText>();
     keys->focusKept = [r = reader.get()] { return r->focusKept(); };
+    keys->waitFor = WaitWithEvents;
     notePress = [r = reader.get()] { r->notePress(); };
     keys->capsLock = capsLock;
     // GNOME and KDE Plasma map each keysym onto a key of the layout and drop
@@ -242,14 +256,29 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     auto reader = std::make_unique<AtspiFocusText>();
     keys->focusKept = [r = reader.get()] { return r->focusKept(); };
+    keys->waitFor = WaitWithEvents;
     notePress = [r = reader.get()] { r->notePress(); };
+    if (conn.dataControl()) {
+      auto clipboard = std::make_unique<DataControlClipboard>(conn);
+      if (clipboard->hasPrimary()) {
+        selectionRead_ = std::make_unique<SelectionRead>(*keys);
+        selectionRead_->changes = [c = clipboard.get()] { return c->primaryChanges(); };
+        // Nothing on Wayland tells which program offers it: the change that
+        // follows the keys is taken as the calling program's.
+        selectionRead_->text = [c = clipboard.get()](WindowId) -> std::optional<std::string> {
+          std::string s = c->primaryText();
+          if (s.empty()) return std::nullopt;
+          return s;
+        };
+        reader->selectionRead = selectionRead_.get();
+      }
+      clipboard_ = std::move(clipboard);
+    } else {
+      clipboard_ = std::make_unique<QtClipboard>();
+    }
     keys_ = std::move(keys);
     focus_ = std::move(focus);
     controlText_ = std::move(reader);
-    if (conn.dataControl())
-      clipboard_ = std::make_unique<DataControlClipboard>(conn);
-    else
-      clipboard_ = std::make_unique<QtClipboard>();
     hotKeysOnlyByBus = true;
   } else {
     // X11 (also Xwayland where nothing better is offered): as it always was.
@@ -265,7 +294,11 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       QTimer::singleShot(ms, &loop, &QEventLoop::quit);
       loop.exec();
     };
-    controlText_ = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    auto reader = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    selectionRead_ = std::make_unique<SelectionRead>(*keys);
+    UseX11Primary(*selectionRead_, focus->available() ? focus.get() : nullptr);
+    reader->selectionRead = selectionRead_.get();
+    controlText_ = std::move(reader);
     if (focus->available()) boxes_->setFocusControl(focus.get());
     auto hooks = std::make_unique<X11HookLibrary>(*boxes_, hotKeys);
     if (hooks->attached()) keysHeld = XKeysHeld;
@@ -308,8 +341,9 @@ QtPlatform::~QtPlatform() {
   // The services that use the Wayland connection go before it.
   hooks_.reset();
   clipboard_.reset();
-  keys_.reset();
   controlText_.reset();
+  selectionRead_.reset();  // presses keys_
+  keys_.reset();
   capsSource_.reset();
 }
 

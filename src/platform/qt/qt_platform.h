@@ -44,6 +44,7 @@ class QtTray;
 class WaylandConnection;
 class XTestKeySender;
 class SwayBindings;
+class SelectionRead;
 
 enum class DesktopSession { X11, WaylandWlr, Portal, Limited };
 
@@ -83,6 +84,7 @@ class QtPlatform {
   std::unique_ptr<FocusControl> focus_;
   std::unique_ptr<KeySender> keys_;
   std::unique_ptr<ControlTextReader> controlText_;
+  std::unique_ptr<SelectionRead> selectionRead_;  // the field through the keyboard, where the bus shows nothing
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<HookLibrary> hooks_;
   std::unique_ptr<LockFileObjects> namedObjects_;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusServiceWatcher>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -11,12 +14,16 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+
+#include "base/press_log.h"
+#include "platform/x11/x11_tray_watch.h"
 
 namespace orvex::platform {
 namespace {
@@ -46,6 +53,7 @@ BoxAnswer QtMessageBoxes::show(const std::string& text, const std::string& capti
   // not shown yet, or hidden in the tray) would put it anywhere, so such a box
   // is centred on the screen instead, modal all the same.
   if (parent && !parent->isVisible()) parent = nullptr;
+  PressLog("box \"" + caption + "\": " + text);
   QMessageBox box(parent);
   box.setWindowTitle(latin1(caption));
   // Messages quote text from other programs and the clipboard: a huge one
@@ -247,19 +255,48 @@ void QtHelp::openKeyword(const std::string& helpFile, const std::string& keyword
   viewer_->scrollToAnchor(QStringLiteral("contents"));
 }
 
-QtTray::QtTray(QObject* parent) : QObject(parent) {
-  watch_.setInterval(WatchIntervalMs);
-  connect(&watch_, &QTimer::timeout, this, &QtTray::watch);
-}
+QtTray::QtTray(QObject* parent) : QObject(parent) {}
 
 void QtTray::setEvents(TrayEvents* events) {
   events_ = events;
-  if (!events_) {
-    watch_.stop();
-    return;
+  x11Events_.reset();
+  x11_.reset();
+  if (bus_) hearHosts(false);
+  bus_.reset();
+  if (!events_) return;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    x11_ = std::make_unique<X11TrayWatch>();
+    if (x11_->ok()) {
+      x11Events_ = std::make_unique<QSocketNotifier>(x11_->fd(), QSocketNotifier::Read);
+      connect(x11Events_.get(), &QSocketNotifier::activated, this, [this] {
+        if (x11_->readEvents()) watch();
+      });
+    }
   }
+  QDBusConnection session = QDBusConnection::sessionBus();
+  if (session.isConnected()) {
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto* names = new QDBusServiceWatcher(watcher, session, QDBusServiceWatcher::WatchForOwnerChange);
+    connect(names, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { watch(); });
+    bus_.reset(names);
+    hearHosts(true);
+  }
+  // Looked at once the watches hold, so that no change falls between.
   wasAvailable_ = available();
-  watch_.start();
+  if (x11_ && x11_->ok()) x11_->readEvents();
+}
+
+void QtTray::hearHosts(bool on) {
+  QDBusConnection session = QDBusConnection::sessionBus();
+  for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+    const QString service, path = QStringLiteral("/StatusNotifierWatcher"),
+                           interface = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (on) {
+      session.connect(service, path, interface, QLatin1String(signal), this, SLOT(watch()));
+    } else {
+      session.disconnect(service, path, interface, QLatin1String(signal), this, SLOT(watch()));
+    }
+  }
 }
 
 void QtTray::watch() {
@@ -276,10 +313,22 @@ void QtTray::watch() {
 }
 
 QtTray::~QtTray() {
+  if (bus_) hearHosts(false);
   for (auto& [id, icon] : icons_) delete icon;
 }
 
-bool QtTray::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTray::available() {
+  // Qt keeps the X11 tray it found until it reads of the tray's end itself,
+  // which may be after the watch told of it.
+  if (x11_ && x11_->ok() && !x11_->hasTray()) return dbusTrayAvailable();
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtTray::dbusTrayAvailable() {
+  QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus());
+  return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
 
 void QtTray::apply(QSystemTrayIcon* icon, const TrayIconData& data) {
   QIcon image = data.icon.empty() ? QApplication::windowIcon() : QIcon(latin1(data.icon));

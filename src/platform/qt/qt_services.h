@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTextBrowser>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "platform/screen.h"
 #include "platform/shell.h"
 #include "platform/tray.h"
+#include "platform/x11/x11_tray_watch.h"
 
 
 namespace orvex::platform {
@@ -93,14 +95,14 @@ class QtHelp : public Help {
   QString source_;  // the help file's text as read
 };
 
-// Whether the desktop has a notification area is looked at every
-// WatchIntervalMs while someone listens: the X11 tray protocol announces a
-// new tray, but Qt tells nobody outside its own icons, and a D-Bus tray says
-// nothing at all.
+// Whether the desktop has a notification area is looked at again when the
+// desktop says something changed, never on a timer: on X11 a tray announces
+// itself (a MANAGER message on the root window) and ends with its selection
+// window; a D-Bus tray's watcher comes and goes on the session bus and tells
+// of hosts registering with it. Qt tells nobody outside its own icons.
 class QtTray : public QObject, public TrayShell {
   Q_OBJECT
  public:
-  static constexpr int WatchIntervalMs = 1000;
   explicit QtTray(QObject* parent = nullptr);
   ~QtTray() override;
   bool available() override;
@@ -111,10 +113,15 @@ class QtTray : public QObject, public TrayShell {
 
  private:
   void apply(QSystemTrayIcon* icon, const TrayIconData& data);
-  void watch();
+  Q_SLOT void watch();
+  static bool dbusTrayAvailable();
+  // Connects or disconnects watch() to the watcher's host signals.
+  void hearHosts(bool on);
   std::map<int, QSystemTrayIcon*> icons_;
   TrayEvents* events_ = nullptr;
-  QTimer watch_;
+  std::unique_ptr<X11TrayWatch> x11_;  // while someone listens, on X11
+  std::unique_ptr<QSocketNotifier> x11Events_;
+  std::unique_ptr<QObject> bus_;       // while someone listens: the session bus's side
   bool wasAvailable_ = false;
 };
 

@@ -53,10 +53,12 @@ class RecordingKeySender : public KeySender {
 class FakeControlText : public ControlTextReader {
  public:
   std::optional<ControlText> read(WindowId window) override;
+  bool noTextFieldFocused() const override { return noField; }
   // Sets the text the focused control holds (its reported length included).
   void setText(const std::string& text) { answer = ControlText{text, static_cast<int>(text.size())}; }
 
   std::optional<ControlText> answer;  // nullopt: no text can be obtained
+  bool noField = false;               // with answer nullopt: nothing with text has the focus
   std::vector<WindowId> reads;
 };
 
@@ -102,7 +104,10 @@ class RecordingHooks : public HookLibrary {
   // Alt + right click: WM_SHOWPROGRAM when the mouse hook is installed.
   bool altRightClick();
 
+  bool mouseCallUp() const override { return mouseAvailable; }
+
   std::uint16_t initKeyResult = 1;
+  bool mouseAvailable = true;
   std::vector<std::string> log;  // "InitKey", "TermKey", "InitMouse", "TermMouse", "SetKeys"
   HookListener* keyWindow = nullptr;    // last given to initKey; null when removed
   HookListener* mouseWindow = nullptr;  // last given to initMouse; null when removed

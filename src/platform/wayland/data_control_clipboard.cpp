@@ -36,8 +36,16 @@ struct DataControlClipboard::Listeners {
   }
   static void Selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
     auto* self = static_cast<DataControlClipboard*>(data);
-    if (self->selection_ && self->selection_ != offer) self->dropOffer(self->selection_);
+    if (self->selection_ && self->selection_ != offer && self->selection_ != self->primary_)
+      self->dropOffer(self->selection_);
     self->selection_ = offer;
+  }
+  static void Primary(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    auto* self = static_cast<DataControlClipboard*>(data);
+    if (self->primary_ && self->primary_ != offer && self->primary_ != self->selection_)
+      self->dropOffer(self->primary_);
+    self->primary_ = offer;
+    ++self->primaryChanges_;
   }
   static void Finished(void* data, zwlr_data_control_device_v1* device) {
     auto* self = static_cast<DataControlClipboard*>(data);
@@ -66,7 +74,7 @@ struct DataControlClipboard::Listeners {
 
 DataControlClipboard::DataControlClipboard(WaylandConnection& connection) : connection_(connection) {
   static const zwlr_data_control_device_v1_listener listener = {&Listeners::DataOffer, &Listeners::Selection,
-                                                                 &Listeners::Finished};
+                                                                 &Listeners::Finished, &Listeners::Primary};
   // A reader that goes away must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   if (!connection.dataControl() || !connection.seat()) return;
@@ -97,8 +105,22 @@ void DataControlClipboard::dropSource() {
 
 std::string DataControlClipboard::text() {
   // The latest selection: whatever changed it has been announced by now.
-  if (!device_ || !connection_.roundtrip() || !selection_) return {};
-  const auto& types = offers_[selection_];
+  if (!device_ || !connection_.roundtrip()) return {};
+  return read(selection_);
+}
+
+bool DataControlClipboard::hasPrimary() const {
+  return device_ && zwlr_data_control_device_v1_get_version(device_) >= ZWLR_DATA_CONTROL_DEVICE_V1_PRIMARY_SELECTION_SINCE_VERSION;
+}
+
+std::string DataControlClipboard::primaryText() {
+  if (!hasPrimary()) return {};
+  return read(primary_);
+}
+
+std::string DataControlClipboard::read(zwlr_data_control_offer_v1* offer) {
+  if (!offer) return {};
+  const auto& types = offers_[offer];
   const char* type = nullptr;
   for (const char* t : TextTypes)
     if (std::find(types.begin(), types.end(), t) != types.end()) {
@@ -108,7 +130,7 @@ std::string DataControlClipboard::text() {
   if (!type) return {};
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  zwlr_data_control_offer_v1_receive(selection_, type, fds[1]);
+  zwlr_data_control_offer_v1_receive(offer, type, fds[1]);
   wl_display_flush(connection_.display());
   ::close(fds[1]);
 

@@ -25,6 +25,13 @@ class DataControlClipboard : public Clipboard {
   std::string text() override;
   void setText(const std::string& text) override;
 
+  // The primary selection (the text selected last), where the compositor
+  // offers it: whether it does, its text, and a count that advances with
+  // every change the compositor has announced so far.
+  bool hasPrimary() const;
+  std::string primaryText();
+  unsigned primaryChanges() const { return primaryChanges_; }
+
   // Milliseconds a clipboard owner gets to hand its text over.
   int timeoutMs = 2000;
 
@@ -32,12 +39,15 @@ class DataControlClipboard : public Clipboard {
 
  private:
   void dropOffer(zwlr_data_control_offer_v1* offer);
+  std::string read(zwlr_data_control_offer_v1* offer);
   void dropSource();
 
   WaylandConnection& connection_;
   zwlr_data_control_device_v1* device_ = nullptr;
   std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers_;  // offered mime types
   zwlr_data_control_offer_v1* selection_ = nullptr;
+  zwlr_data_control_offer_v1* primary_ = nullptr;
+  unsigned primaryChanges_ = 0;
   zwlr_data_control_source_v1* source_ = nullptr;  // ours, while it is the clipboard
   std::string sourceText_;                         // UTF-8
 };

@@ -11,22 +11,27 @@
 #include <memory>
 #include <set>
 
+#include "base/press_log.h"
 #include "platform/wayland/wayland_connection.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace orvex::platform {
 namespace {
 
+// How long the first key waits for the calling program to have the keyboard.
+constexpr int FocusSettleMs = 1000;
+
 // The keys with a fixed place, on their usual evdev codes: programs that look
 // at the key code rather than the symbol (browsers do for Tab, Return and the
 // arrows) see what they expect.
 constexpr unsigned EvBackspace = 14, EvTab = 15, EvReturn = 28, EvShift = 42, EvEscape = 1,
-                   EvLeft = 105, EvRight = 106, EvDelete = 111;
+                   EvLeft = 105, EvRight = 106, EvDelete = 111, EvHome = 102;
 constexpr unsigned XkbOffset = 8;  // xkb keycode = evdev code + 8
+constexpr unsigned ShiftMask = 1;  // xkb's first modifier
 constexpr unsigned MaxXkbCode = 255;
 
 bool Fixed(unsigned xkbCode) {
-  for (unsigned ev : {EvBackspace, EvTab, EvReturn, EvShift, EvEscape, EvLeft, EvRight, EvDelete})
+  for (unsigned ev : {EvBackspace, EvTab, EvReturn, EvShift, EvEscape, EvLeft, EvRight, EvDelete, EvHome})
     if (xkbCode == ev + XkbOffset) return true;
   return false;
 }
@@ -73,7 +78,8 @@ Plan MakePlan(std::string_view keys) {
   Plan plan;
   const std::pair<unsigned, xkb_keysym_t> fixed[] = {
       {EvEscape, XKB_KEY_Escape}, {EvBackspace, XKB_KEY_BackSpace}, {EvReturn, XKB_KEY_Return},
-      {EvLeft, XKB_KEY_Left},     {EvRight, XKB_KEY_Right},         {EvDelete, XKB_KEY_Delete}};
+      {EvLeft, XKB_KEY_Left},     {EvRight, XKB_KEY_Right},         {EvDelete, XKB_KEY_Delete},
+      {EvHome, XKB_KEY_Home}};
   std::string codes, symbols;
   auto addCode = [&](unsigned xkbCode) {
     codes += "    <I" + std::to_string(xkbCode) + "> = " + std::to_string(xkbCode) + ";\n";
@@ -183,6 +189,13 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
   // the old one (or dropped): wait until it has.
   if (!connection_.roundtrip()) return TypeOutcome::Failed;
 
+  // The calling program may get the keyboard back a moment after one of our
+  // windows (the ZIP entry box) went; the compositor can pass it through
+  // another window on the way. Nothing has been typed yet, so the first key
+  // waits for the focus to settle rather than stop the typing.
+  auto focusHere = [&] { return !((ownFocus && ownFocus() != target) || (focusKept && !focusKept())); };
+  if (!focusHere() && waitFor) waitFor(focusHere, FocusSettleMs);
+
   auto tap = [this](unsigned code, bool down) {
     zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), code,
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -192,7 +205,13 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     tap(code, false);
   };
   for (std::size_t i = 0; i < keys.size();) {
-    if ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())) return TypeOutcome::FocusMoved;
+    if (!focusHere()) {
+      if (PressLogOn())
+        PressLog("typing stopped at byte " + std::to_string(i) + ": focus on " +
+                 std::to_string(ownFocus ? ownFocus() : 0) + ", calling window " +
+                 (focusKept && !focusKept() ? "no longer active" : "still active"));
+      return TypeOutcome::FocusMoved;
+    }
     const SequenceKey k = NextSequenceKey(keys, i);
     if (k.marker) {
       switch (k.byte) {
@@ -214,6 +233,27 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     if (afterKey) afterKey();
   }
   // Every key has reached the compositor before we report the typing done.
+  return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;
+}
+
+TypeOutcome VirtualKeyboardSender::selectToLineStart(WindowId target) {
+  if (!keyboard_ || !connection_.alive()) return TypeOutcome::Failed;
+  if ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())) return TypeOutcome::FocusMoved;
+  const std::string keymap = Compiled(MakePlan({}).keymap);
+  if (keymap.empty() || !upload(keymap)) return TypeOutcome::Failed;
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  if (!connection_.roundtrip()) return TypeOutcome::Failed;
+  // The compositor passes a virtual keyboard's modifiers on as they are
+  // sent, not as its keys would set them: Shift is sent with the key.
+  auto key = [this](unsigned code, bool down) {
+    zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  };
+  key(EvShift, true);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, ShiftMask, 0, 0, 0);
+  key(EvHome, true);
+  key(EvHome, false);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  key(EvShift, false);
   return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;
 }
 

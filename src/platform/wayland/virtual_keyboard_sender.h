@@ -35,6 +35,7 @@ class VirtualKeyboardSender : public KeySender {
   // ours took the focus from the calling program, or when the one we typed
   // into lost it.
   TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
+  TypeOutcome selectToLineStart(WindowId target) override;
 
   // Runs after every key (the GUI lets its windows repaint there).
   std::function<void()> afterKey;
@@ -44,6 +45,9 @@ class VirtualKeyboardSender : public KeySender {
   // far as the desktop tells (another program's window activated, or its
   // own deactivated, says no); unset: not known.
   std::function<bool()> focusKept;
+  // Waits, the program's windows running, until the condition holds or
+  // the time (ms) is up; whether it holds. Unset: no wait.
+  std::function<bool(const std::function<bool()>&, int)> waitFor;
 
  private:
   bool upload(const std::string& keymap);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -41,9 +42,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, unsigned name,
         wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
   } else if (i == zwlr_data_control_manager_v1_interface.name && !self->dataControl_) {
     self->dataControl_ = static_cast<zwlr_data_control_manager_v1*>(
-        wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+        wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u)));
   }
-  (void)version;
 }
 
 void WaylandConnection::globalRemove(void*, wl_registry*, unsigned) {}

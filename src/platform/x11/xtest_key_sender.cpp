@@ -1,5 +1,7 @@
 #include "platform/x11/xtest_key_sender.h"
 
+#include "base/press_log.h"
+
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -93,6 +95,17 @@ bool unbound(XkbDescPtr xkb, int code) {
 
 // How often typing looks whether the keys the user holds have been let go.
 constexpr int KeysHeldPollMs = 5;
+
+// Whether the focus is in target's top-level window (target 0: anywhere).
+// The focus may move within the calling window: GTK hands it from the
+// top-level to a child of its own when the window manager activates it.
+bool FocusWithin(Display* d, WindowId target) {
+  if (target == 0) return true;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  return focus == target || (focus != None && focus != PointerRoot && TopOf(d, focus) == TopOf(d, target));
+}
 
 bool anyKeyDown(Display* d) {
   char keymap[32] = {};
@@ -284,17 +297,11 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     // The checks and the key are one step for the server: no other client's
     // request (a hot key pressed by automation, a focus change) comes between.
     XGrabServer(d);
-    if (target != 0) {
-      Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(d, &focus, &revert);
-      // The focus may move within the calling window: GTK hands it from the
-      // top-level to a child of its own when the window manager activates it.
-      if (focus != target && (focus == None || focus == PointerRoot || TopOf(d, focus) != TopOf(d, target))) {
-        XUngrabServer(d);
-        outcome = TypeOutcome::FocusMoved;
-        break;
-      }
+    if (!FocusWithin(d, target)) {
+      XUngrabServer(d);
+      if (PressLogOn()) PressLog("typing stopped: the focus left calling window " + std::to_string(target));
+      outcome = TypeOutcome::FocusMoved;
+      break;
     }
     if (anyKeyDown(d)) {
       XUngrabServer(d);
@@ -355,6 +362,37 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     XSync(d, False);
   }
   return outcome;
+}
+
+TypeOutcome XTestKeySender::selectToLineStart(WindowId target) {
+  if (!ok_) return TypeOutcome::Failed;
+  Display* d = display_.get();
+  XErrorTrap trap(d);
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  const KeyCode home = XKeysymToKeycode(d, XK_Home);
+  if (!shift || !home) return TypeOutcome::Failed;
+  // A key the user still holds (the hot key's Ctrl) would make it another
+  // shortcut.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(keysHeldTimeoutMs);
+  for (;;) {
+    XGrabServer(d);
+    if (!FocusWithin(d, target)) {
+      XUngrabServer(d);
+      return TypeOutcome::FocusMoved;
+    }
+    if (!anyKeyDown(d)) break;
+    XUngrabServer(d);
+    XFlush(d);
+    if (std::chrono::steady_clock::now() >= deadline) return TypeOutcome::KeysHeld;
+    wait(KeysHeldPollMs);
+  }
+  XTestFakeKeyEvent(d, shift, True, CurrentTime);
+  XTestFakeKeyEvent(d, home, True, CurrentTime);
+  XTestFakeKeyEvent(d, home, False, CurrentTime);
+  XTestFakeKeyEvent(d, shift, False, CurrentTime);
+  XUngrabServer(d);
+  XSync(d, False);
+  return trap.failed() ? TypeOutcome::Failed : TypeOutcome::Typed;
 }
 
 }  // namespace orvex::platform

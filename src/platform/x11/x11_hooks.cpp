@@ -1,4 +1,4 @@
-#include "platform/qt/x11_hooks.h"
+#include "platform/x11/x11_hooks.h"
 
 #include <xcb/xcb.h>
 

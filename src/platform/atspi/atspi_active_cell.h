@@ -6,7 +6,7 @@
 // stay marked focused, and even be announced last, while a field inside it
 // has the focus; then that field is the one meant.
 // GLib before Qt: include this header ahead of any Qt header.
-#include "platform/qt/atspi_common.h"
+#include "platform/atspi/atspi_common.h"
 
 namespace orvex::platform {
 

@@ -1,47 +1,20 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
-#include "platform/qt/atspi_active_cell.h"
-#include "platform/qt/atspi_control_text.h"
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_active_cell.h"
+#include "platform/atspi/atspi_control_text.h"
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QTimer>
 
+#include "platform/atspi/selection_read.h"
 #include "platform/x11/x11_focus.h"
 
 namespace orvex::platform {
-namespace {
-
-// Whether the PRIMARY selection belongs to the program owning `window`: the
-// same X client, or another connection of the same process. A selection made
-// earlier in some other program says nothing about the calling field.
-bool primaryOwnedBy(WindowId window, X11Focus* focus) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
-  if (!conn || window == 0) return false;
-  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-      xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, XCB_ATOM_PRIMARY), nullptr),
-      &std::free);
-  const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
-  if (owner == XCB_NONE) return false;
-  // Every window id carries its client's resource base above the mask.
-  const std::uint32_t clientBits = ~xcb_get_setup(conn)->resource_id_mask;
-  if ((owner & clientBits) == (window & clientBits)) return true;
-  if (!focus) return false;
-  const long pid = focus->processOf(owner);
-  return pid != 0 && pid == focus->processOf(window);
-}
-
-}  // namespace
-
 // How long a read waits for the calling program to give the focus back to its
 // field. The key grab deactivates some programs' windows (Firefox): the
 // window comes back about 130 ms later and the field 10-120 ms after that.
@@ -62,6 +35,7 @@ struct AtspiControlText::Impl {
   bool lastWindowLeft = false;
   unsigned focusEvents = 0;  // focus gained by another program's object
   std::string why;
+  bool noField = false;  // the last read found the focus on something that is no field
 
   static void onEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -174,9 +148,12 @@ void AtspiControlText::setTimeout(int ms) { atspi_set_timeout(ms, ms * 4); }
 
 std::string AtspiControlText::whyUnreadable() const { return impl_->why; }
 
+bool AtspiControlText::noTextFieldFocused() const { return impl_->noField; }
+
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (!impl_->bus) impl_->checkConnected();
   impl_->why.clear();
+  impl_->noField = false;
   const guint self = static_cast<guint>(::getpid());
   const guint owner = impl_->focus && window ? static_cast<guint>(impl_->focus->processOf(window)) : 0;
   if (owner == self) return ownFocusedText();
@@ -187,11 +164,21 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
     GRef<AtspiAccessible> focused(impl_->focusedObject(owner));
     if (focused)
       if (auto t = impl_->fieldText(focused.get())) return t;
-    // The program is on the bus but its field does not have the focus (yet):
-    // it may be between getting its window back and giving the field the
-    // focus. Wait for its next focus announcement, within a bound.
     GRef<AtspiAccessible> app(owner != 0 ? Impl::applicationOfProcess(owner) : nullptr);
-    if (app && (impl_->why = exposureStep(app.get())).empty()) {
+    if (app && !(impl_->why = exposureStep(app.get())).empty() && selectionRead) {
+      // A Chromium that shows nothing: its field through the keyboard. Where
+      // that fails, an older selection of the program is no stand-in: it may
+      // be anywhere in it.
+      if (auto t = selectionRead->read(window)) {
+        impl_->why.clear();
+        return t;
+      }
+      return std::nullopt;
+    }
+    if (app && impl_->why.empty()) {
+      // The program is on the bus but its field does not have the focus
+      // (yet): it may be between getting its window back and giving the
+      // field the focus. Wait for its next focus announcement, within a bound.
       QDeadlineTimer deadline(FocusReturnWaitMs);
       QTimer wake;
       wake.start(10);
@@ -205,19 +192,19 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
         if (auto t = impl_->fieldText(focused.get())) return t;
       }
     }
-    // Whatever holds the focus in the end, as it is.
+    // Whatever holds the focus in the end: the text of a page clicked
+    // outside its fields is no field.
     if (focused)
-      if (auto t = impl_->cells.textOf(focused.get())) return t;
+      if (auto t = impl_->fieldText(focused.get())) return t;
+    impl_->noField = focused && impl_->why.empty();
   }
 
-  if (usePrimarySelection && primaryOwnedBy(window, impl_->focus)) {
-    if (QClipboard* c = QGuiApplication::clipboard(); c && c->supportsSelection()) {
-      QString s = c->text(QClipboard::Selection);
-      // Taken over by another program while it was being read: not the field's.
-      if (!s.isEmpty() && primaryOwnedBy(window, impl_->focus))
-        return ControlText{s.left(ControlText::MaxRead).toLatin1().toStdString(), static_cast<int>(s.size())};
+  if (usePrimarySelection)
+    if (auto s = X11PrimaryText(window, impl_->focus)) {
+      // The selection stands in for the field: what is typed goes after it.
+      if (selectionRead) selectionRead->collapse(window);
+      return ControlText{*s, static_cast<int>(s->size())};
     }
-  }
   return std::nullopt;
 }
 

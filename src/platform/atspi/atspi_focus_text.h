@@ -11,6 +11,8 @@
 
 namespace orvex::platform {
 
+class SelectionRead;
+
 class AtspiFocusText : public ControlTextReader {
  public:
   AtspiFocusText();
@@ -23,6 +25,7 @@ class AtspiFocusText : public ControlTextReader {
   // window is waited for.
   std::optional<ControlText> read(WindowId window) override;
   std::string whyUnreadable() const override;
+  bool noTextFieldFocused() const override;
 
   // Marks a hot key press: focusKept tells afterwards whether the program
   // active then still is (no other program's window has been activated, and
@@ -32,6 +35,10 @@ class AtspiFocusText : public ControlTextReader {
 
   // Whether the accessibility bus is connected and focus events come in.
   bool busAvailable() const;
+
+  // Reads the field through the keyboard where the accessibility bus shows
+  // a Chromium without its pages; may be null.
+  SelectionRead* selectionRead = nullptr;
 
   struct Impl;
 

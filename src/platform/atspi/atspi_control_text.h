@@ -1,6 +1,8 @@
 #pragma once
-// The focused control's text through the accessibility bus (AT-SPI), with the
-// PRIMARY selection as the fallback when the calling program itself owns it.
+// The focused control's text through the accessibility bus (AT-SPI); for a
+// Chromium that shows nothing there, through the keyboard (SelectionRead);
+// with the PRIMARY selection as the fallback when the calling program itself
+// owns it.
 // Focus changes are followed as they are announced, so that a read costs a few
 // calls however large the window is.
 // Every call is bounded by a timeout, and our own process is never asked over
@@ -12,6 +14,7 @@
 
 namespace orvex::platform {
 
+class SelectionRead;
 class X11Focus;
 
 class AtspiControlText : public ControlTextReader {
@@ -22,6 +25,7 @@ class AtspiControlText : public ControlTextReader {
 
   std::optional<ControlText> read(WindowId window) override;
   std::string whyUnreadable() const override;
+  bool noTextFieldFocused() const override;
 
   // Whether the accessibility bus is connected (which happens in the
   // background, soon after construction).
@@ -31,6 +35,10 @@ class AtspiControlText : public ControlTextReader {
   // Whether PRIMARY may stand in when no control text is found (only when
   // the program owning the window holds the selection).
   bool usePrimarySelection = true;
+  // Reads the field through the keyboard where the accessibility bus shows
+  // a Chromium without its pages, and puts the caret after a selection that
+  // stood in for the field; may be null.
+  SelectionRead* selectionRead = nullptr;
 
   struct Impl;
 

@@ -23,6 +23,7 @@ class X11HookLibrary : public QObject, public HookLibrary, private QAbstractNati
 
   // Whether an X display is there to hook (not on Wayland or offscreen).
   bool attached() const { return attached_; }
+  bool mouseCallUp() const override { return attached_; }
 
   std::uint16_t initKey(HookListener* window) override;
   void termKey() override;

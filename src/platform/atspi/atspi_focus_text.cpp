@@ -1,6 +1,7 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
-#include "platform/qt/atspi_active_cell.h"
-#include "platform/wayland/atspi_focus_text.h"
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_active_cell.h"
+#include "platform/atspi/atspi_focus_text.h"
+#include "platform/atspi/selection_read.h"
 
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ struct AtspiFocusText::Impl {
   guint deactivatedPid = 0;
   QElapsedTimer sinceDeactivated;
   std::string why;
+  bool noField = false;  // the last read found the focus on something that is no field
 
   static void OnEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -158,16 +160,24 @@ struct AtspiFocusText::Impl {
   // The field's text; its program is from now on the one typing must find
   // active (its window's activation may be announced only after the press).
   // An object that passes the focus on but has text of its own (a web
-  // document) is not the field unless nothing else is (asIs); one without
-  // text stands for what ActiveCells finds (a sheet's active cell).
-  std::optional<ControlText> fieldText(AtspiAccessible* field, bool asIs = false) {
-    if (!asIs && isPassingFocus(field)) {
+  // document) is not the field; one without text stands for what
+  // ActiveCells finds (a sheet's active cell).
+  std::optional<ControlText> fieldText(AtspiAccessible* field) {
+    if (isPassingFocus(field)) {
       GRef<AtspiText> text(atspi_accessible_get_text_iface(field));
       if (text) return std::nullopt;
     }
     auto t = cells.textOf(field);
     if (t) pressPid = processOf(field);
     return t;
+  }
+  // Whether the active window's program is one that shows its windows'
+  // contents only on request and was not asked (why then says so).
+  bool exposesNothing() {
+    if (!active) return false;
+    GRef<AtspiAccessible> app(applicationOf(active));
+    why = exposureStep(app.get());
+    return !why.empty();
   }
   AtspiAccessible* search() {
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -219,6 +229,8 @@ bool AtspiFocusText::busAvailable() const {
 
 std::string AtspiFocusText::whyUnreadable() const { return impl_->why; }
 
+bool AtspiFocusText::noTextFieldFocused() const { return impl_->noField; }
+
 void AtspiFocusText::notePress() { impl_->pressPid = impl_->activePid == impl_->otherPid ? impl_->otherPid : 0; }
 
 bool AtspiFocusText::focusKept() const {
@@ -247,6 +259,7 @@ bool AtspiFocusText::focusKept() const {
 
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   impl_->why.clear();
+  impl_->noField = false;
   // One of our windows has the focus: its field, without the bus. The
   // caller's window must say so too: on Xwayland, Qt keeps its focus window
   // when the desktop gives the focus to a Wayland program.
@@ -257,6 +270,15 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   GRef<AtspiAccessible> found(impl_->focused());
   if (found)
     if (auto t = impl_->fieldText(found.get())) return t;
+  // A Chromium that shows nothing announces no field either: its field
+  // through the keyboard, without waiting for one.
+  if (!found && impl_->exposesNothing() && selectionRead) {
+    if (auto t = selectionRead->read(window)) {
+      impl_->why.clear();
+      return t;
+    }
+    return std::nullopt;
+  }
   // The focus may still be on its way to the field: wait for the next focus
   // announcement, within a bound.
   QDeadlineTimer deadline(LateFocusWaitMs);
@@ -290,12 +312,10 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
       }
     }
     if (found.get() != impl_->last) impl_->setLast(found.get());
-    if (auto t = impl_->fieldText(found.get(), true)) return t;
+    if (auto t = impl_->fieldText(found.get())) return t;
   }
-  if (impl_->active) {
-    GRef<AtspiAccessible> app(applicationOf(impl_->active));
-    impl_->why = exposureStep(app.get());
-  }
+  impl_->exposesNothing();
+  impl_->noField = found && impl_->why.empty();
   return std::nullopt;
 }
 

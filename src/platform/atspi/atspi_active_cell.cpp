@@ -1,4 +1,4 @@
-#include "platform/qt/atspi_active_cell.h"  // GLib before Qt
+#include "platform/atspi/atspi_active_cell.h"  // GLib before Qt
 
 #include <algorithm>
 

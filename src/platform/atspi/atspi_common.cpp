@@ -1,4 +1,4 @@
-#include "platform/qt/atspi_common.h"  // GLib before Qt
+#include "platform/atspi/atspi_common.h"  // GLib before Qt
 
 #include <algorithm>
 #include <string_view>
@@ -246,7 +246,7 @@ std::string exposureStep(AtspiAccessible* app) {
   g_free(name);
   return program + " shows the fields of web pages to Orvex 2000 only when it is started with the option "
                    "--force-renderer-accessibility: start it that way (see \"Reading the focused field\" in the "
-                   "README).";
+                   "manual, docs/reading-fields.md).";
 }
 
 void turnOnAccessibility() {

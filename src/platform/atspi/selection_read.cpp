@@ -1,0 +1,84 @@
+#include "platform/atspi/selection_read.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "platform/x11/x11_focus.h"
+
+namespace orvex::platform {
+namespace {
+
+bool PrimaryOwnedBy(WindowId window, X11Focus* focus) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+  if (!conn || window == 0) return false;
+  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+      xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, XCB_ATOM_PRIMARY), nullptr),
+      &std::free);
+  const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+  if (owner == XCB_NONE) return false;
+  // Every window id carries its client's resource base above the mask.
+  const std::uint32_t clientBits = ~xcb_get_setup(conn)->resource_id_mask;
+  if ((owner & clientBits) == (window & clientBits)) return true;
+  if (!focus) return false;
+  const long pid = focus->processOf(owner);
+  return pid != 0 && pid == focus->processOf(window);
+}
+
+}  // namespace
+
+std::optional<std::string> X11PrimaryText(WindowId window, X11Focus* focus) {
+  if (!PrimaryOwnedBy(window, focus)) return std::nullopt;
+  QClipboard* c = QGuiApplication::clipboard();
+  if (!c || !c->supportsSelection()) return std::nullopt;
+  const QString s = c->text(QClipboard::Selection);
+  // Taken over by another program while it was being read: not the field's.
+  if (s.isEmpty() || !PrimaryOwnedBy(window, focus)) return std::nullopt;
+  return s.left(ControlText::MaxRead).toLatin1().toStdString();
+}
+
+void UseX11Primary(SelectionRead& read, X11Focus* focus) {
+  auto count = std::make_shared<unsigned>(0);
+  if (QClipboard* c = QGuiApplication::clipboard())
+    QObject::connect(c, &QClipboard::selectionChanged, [count] { ++*count; });
+  read.changes = [count] { return *count; };
+  read.text = [focus](WindowId window) { return X11PrimaryText(window, focus); };
+}
+
+std::optional<ControlText> SelectionRead::read(WindowId window) {
+  if (!changes || !text) return std::nullopt;
+  const unsigned before = changes();
+  if (keys_.selectToLineStart(window) != TypeOutcome::Typed) return std::nullopt;
+  // The program offers the selection once it has taken the keys in; it may
+  // first drop the one it had (an empty selection is announced too).
+  QDeadlineTimer deadline(waitMs);
+  QTimer wake;
+  wake.start(5);
+  unsigned seen = before;
+  std::optional<std::string> selected;
+  while (!(selected && !selected->empty()) && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (changes() == seen) continue;
+    seen = changes();
+    selected = text(window);
+  }
+  if (!selected || selected->empty()) return std::nullopt;
+  collapse(window);
+  const int length = static_cast<int>(selected->size());
+  if (length > ControlText::MaxRead) selected->resize(ControlText::MaxRead);
+  return ControlText{*selected, length};
+}
+
+void SelectionRead::collapse(WindowId window) {
+  keys_.typeKeys(std::string(1, static_cast<char>(KeyMarkerRight)), false, window);
+}
+
+}  // namespace orvex::platform

@@ -1,0 +1,54 @@
+#pragma once
+// A field that the accessibility bus does not show (Chromium and the programs
+// built on it, unless started for assistive technologies), read the way a
+// user would take its text: Shift+Home selects from the caret to the start
+// of its line, the program offers the selection as the primary selection,
+// and Right puts the caret back at the selection's end before anything is
+// typed. Only for toolkits where those keys mean that: the caller decides.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/control_text.h"
+#include "platform/keyboard.h"
+
+namespace orvex::platform {
+
+class X11Focus;
+
+class SelectionRead {
+ public:
+  explicit SelectionRead(KeySender& keys) : keys_(keys) {}
+
+  // Advances whenever a program takes the primary selection or changes it.
+  std::function<unsigned()> changes;
+  // The primary selection's text (Latin-1) when the program owning `window`
+  // holds it; nullopt otherwise.
+  std::function<std::optional<std::string>(WindowId window)> text;
+
+  // The text from the caret to the start of its line in the field that has
+  // the focus in `window`'s program, the caret back where it was. nullopt
+  // when nothing was selected within the bound (the caret at the start of
+  // the line, an empty field) or the selection could not be read.
+  std::optional<ControlText> read(WindowId window);
+  // Puts the caret at the end of a selection that stands in for the field,
+  // so that what is typed goes after it rather than over it.
+  void collapse(WindowId window);
+
+  // How long the program gets to offer the selection after the keys.
+  int waitMs = 200;
+
+ private:
+  KeySender& keys_;
+};
+
+// The X11 primary selection (PRIMARY) through the GUI's own X connection:
+// its text when the program owning `window` holds it (the same client, or
+// another connection of the same process), since a selection made earlier
+// in some other program says nothing about the calling field. focus tells a
+// window's process; may be null.
+std::optional<std::string> X11PrimaryText(WindowId window, X11Focus* focus);
+// Wires `read` to PRIMARY on the GUI's X connection.
+void UseX11Primary(SelectionRead& read, X11Focus* focus);
+
+}  // namespace orvex::platform

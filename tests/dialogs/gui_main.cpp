@@ -1,9 +1,0 @@
-// GoogleTest on a Qt application, for the dialog tests (offscreen platform).
-#include <QApplication>
-#include <gtest/gtest.h>
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,48 @@
+# Sourced by the runners of desktop sessions that live in a runtime folder of
+# their own. The session's D-Bus services (the document portal among them)
+# may outlive the session's bus for a moment, and the document portal keeps a
+# FUSE mount in the runtime folder that only its user can look into: removing
+# the folder first fails on any machine with FUSE working.
+#   end_session RUNTIME USER   ends every process of the session (known by
+#                              its XDG_RUNTIME_DIR), lets go of the mounts
+#                              below RUNTIME as USER, then removes RUNTIME.
+session_pids() {
+  local runtime=$1 p
+  for p in /proc/[0-9]*; do
+    [ "${p#/proc/}" = "$$" ] && continue
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime" && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+session_mounts() {
+  # Deepest first; mountinfo's fifth field is the mount point.
+  awk -v r="$1" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+}
+
+end_session() {
+  local runtime=$1 owner=$2 pids m _
+  [ -n "$runtime" ] && [ -d "$runtime" ] || return 0
+  pids=$(session_pids "$runtime")
+  if [ -n "$pids" ]; then
+    kill -TERM $pids 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      pids=$(session_pids "$runtime")
+      [ -z "$pids" ] && break
+      sleep 0.05
+    done
+    [ -n "$pids" ] && kill -KILL $pids 2>/dev/null || true
+  fi
+  for m in $(session_mounts "$runtime"); do
+    if [ "$(id -u)" -eq 0 ] && [ "$owner" != root ]; then
+      runuser -u "$owner" -- fusermount3 -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+    else
+      fusermount3 -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$runtime" || {
+    echo "could not remove the session folder $runtime; still mounted there:" >&2
+    session_mounts "$runtime" >&2
+    return 1
+  }
+}

@@ -80,13 +80,23 @@ TEST(ControlText, PrimarySelectionCountsOnlyWhenTheCallingProgramOwnsIt) {
 // The calling field's own selection stands in for it (a program off the
 // bus): the caret goes to the selection's end, so that what is typed comes
 // after the selected ZIP code instead of replacing it.
-TEST(ControlText, TypingGoesAfterTheSelectionThatStoodInForTheField) {
+// The X11 reader with the read through the keyboard behind it, as the
+// program sets them up.
+struct KeyboardRead {
   X11Focus focus;
-  AtspiControlText reader(&focus);
+  AtspiControlText reader{&focus};
   XTestKeySender keys;
-  SelectionRead selection(keys);
-  UseX11Primary(selection, &focus);
-  reader.selectionRead = &selection;
+  SelectionRead selection{keys};
+  KeyboardRead() {
+    UseX11Primary(selection, &focus);
+    reader.selectionRead = &selection;
+  }
+};
+
+TEST(ControlText, TypingGoesAfterTheSelectionThatStoodInForTheField) {
+  KeyboardRead k;
+  AtspiControlText& reader = k.reader;
+  XTestKeySender& keys = k.keys;
   Target target("90210", /*accessible=*/false);
   ASSERT_TRUE(target.ready());
   // The user selects the ZIP code in the field (the caret is at its end).
@@ -105,12 +115,9 @@ TEST(ControlText, TypingGoesAfterTheSelectionThatStoodInForTheField) {
 // key is pressed to read it, so its field keeps its caret and nothing is
 // selected there.
 TEST(ControlText, AProgramOfUnknownToolkitGetsNoKeys) {
-  X11Focus focus;
-  AtspiControlText reader(&focus);
-  XTestKeySender keys;
-  SelectionRead selection(keys);
-  UseX11Primary(selection, &focus);
-  reader.selectionRead = &selection;
+  KeyboardRead k;
+  AtspiControlText& reader = k.reader;
+  XTestKeySender& keys = k.keys;
   ASSERT_TRUE(waitFor([&] { return reader.busAvailable(); }));
   Target target("84101", /*accessible=*/false);
   ASSERT_TRUE(target.ready());

@@ -50,11 +50,20 @@ void UseX11Primary(SelectionRead& read, X11Focus* focus) {
   if (QClipboard* c = QGuiApplication::clipboard())
     QObject::connect(c, &QClipboard::selectionChanged, [count] { ++*count; });
   read.changes = [count] { return *count; };
+  read.settle = [] {
+    // A round trip: every selection event the server sent before it is then
+    // in the queue, and taken in.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* conn = x11 ? x11->connection() : nullptr)
+      std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    QCoreApplication::processEvents();
+  };
   read.text = [focus](WindowId window) { return X11PrimaryText(window, focus); };
 }
 
 std::optional<ControlText> SelectionRead::read(WindowId window) {
   if (!changes || !text) return std::nullopt;
+  if (settle) settle();
   const unsigned before = changes();
   if (keys_.selectToLineStart(window) != TypeOutcome::Typed) return std::nullopt;
   // The program offers the selection once it has taken the keys in; it may

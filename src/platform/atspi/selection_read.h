@@ -22,6 +22,10 @@ class SelectionRead {
 
   // Advances whenever a program takes the primary selection or changes it.
   std::function<unsigned()> changes;
+  // Takes in every selection announcement already sent, so that one made
+  // before the keys (a selection the user or a test set a moment earlier)
+  // is not counted as the keys' own. Unset: nothing to take in.
+  std::function<void()> settle;
   // The primary selection's text (Latin-1) when the program owning `window`
   // holds it; nullopt otherwise.
   std::function<std::optional<std::string>(WindowId window)> text;

@@ -263,6 +263,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       if (clipboard->hasPrimary()) {
         selectionRead_ = std::make_unique<SelectionRead>(*keys);
         selectionRead_->changes = [c = clipboard.get()] { return c->primaryChanges(); };
+        selectionRead_->settle = [c = &conn] { c->roundtrip(); };
         // Nothing on Wayland tells which program offers it: the change that
         // follows the keys is taken as the calling program's.
         selectionRead_->text = [c = clipboard.get()](WindowId) -> std::optional<std::string> {

@@ -425,6 +425,7 @@ bool TMainWin::FormCreate() {
   TheSpinner->move(355, 3);
 
   const auto loadProblem = LoadSettings(Settings);
+  PressLog("start: settings read");
   settingsLoaded_ = true;
   if (loadProblem) Box(*loadProblem, "Error");
 
@@ -432,6 +433,7 @@ bool TMainWin::FormCreate() {
   // start-up box is open is handled inside that box's event loop.
   Guarded([this] {
     data_->Data.LoadInData();
+    PressLog("start: data loaded");
     // A refreshed data set is taken up by the next search or lookup; then the
     // state boxes list its abbreviations, and a list shown from the old one
     // (after a hot key lookup switched) is searched again, so that its lines

@@ -1,5 +1,6 @@
 #include "mainwin/program.h"
 
+#include "base/press_log.h"
 #include "gui/caret_rest.h"
 #include "mainwin/main_win.h"
 #include "mainwin/session_end.h"
@@ -54,9 +55,11 @@ int RunProgram(QApplication& app, platform::Platform platform, const std::string
     ~ClearLastChance() { TSessionEnd::SetLastChance(nullptr); }
   } clearLastChance;
 
+  PressLog("start: creating the window");
   if (!window.FormCreate() || window.Closed()) return window.Failed() ? 1 : 0;
   created = true;
   TCaretRest caretRest;
+  PressLog("start: created, showing the window");
   window.show();
   const int rc = app.exec();
   // The loop may also end without the window closing (a session manager's

@@ -39,8 +39,11 @@ class SelectionRead {
   // so that what is typed goes after it rather than over it.
   void collapse(WindowId window);
 
-  // How long the program gets to offer the selection after the keys.
-  int waitMs = 200;
+  // How long the program gets to offer the selection after the keys. The
+  // read ends as soon as it does (5 ms on an idle machine); a browser busy
+  // on a loaded machine took over 250 ms, and only a field with nothing
+  // before the caret waits the whole time.
+  int waitMs = 1000;
 
  private:
   KeySender& keys_;

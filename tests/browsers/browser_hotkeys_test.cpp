@@ -97,11 +97,21 @@ TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
 // is read through the keyboard (its text up to the caret selected, taken from
 // the primary selection, the caret put back), and the place is typed after
 // the ZIP code; what the user had on the clipboard stays there.
+// On sway the read through the keyboard is not made yet (an offer of a
+// selection made before the keys cannot be told from theirs): the notice
+// names the flag and the field stays as it was.
+void ExpectTheNoticeOnSway(Browser& chromium, const QString& unchanged) {
+  ASSERT_TRUE(Key("ctrl+shift+x"));
+  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000));
+  EXPECT_TRUE(chromium.title().contains(unchanged)) << chromium.title().toStdString();
+}
+
 TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsIsReadThroughTheKeyboard) {
   constexpr int Presses = 5;
   Browser chromium(Kind::Chromium, dir(), "84101", "&city=kept");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
+  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|zip=84101|city=kept|");
   // The user's clipboard: the city input's text, copied (Tab selects it all);
   // then the caret back at the end of the ZIP code.
   ASSERT_TRUE(Key("Tab") && Key("ctrl+c") && Key("shift+Tab") && Key("End"));
@@ -132,6 +142,7 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsTypesAtTheCaretOfATextarea) {
   Browser chromium(Kind::Chromium, dir(), "area", "&area=Ship%20to%2084101%20today&focus=area&caret=13");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
+  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|area=Ship to 84101 today|");
   ASSERT_TRUE(Key("ctrl+shift+x"));
   EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|area=Ship to 84101; Salt Lake City, UT today|"); }, 20000))
       << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");

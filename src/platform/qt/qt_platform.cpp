@@ -260,19 +260,10 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     notePress = [r = reader.get()] { r->notePress(); };
     if (conn.dataControl()) {
       auto clipboard = std::make_unique<DataControlClipboard>(conn);
-      if (clipboard->hasPrimary()) {
-        selectionRead_ = std::make_unique<SelectionRead>(*keys);
-        selectionRead_->changes = [c = clipboard.get()] { return c->primaryChanges(); };
-        selectionRead_->settle = [c = &conn] { c->roundtrip(); };
-        // Nothing on Wayland tells which program offers it: the change that
-        // follows the keys is taken as the calling program's.
-        selectionRead_->text = [c = clipboard.get()](WindowId) -> std::optional<std::string> {
-          std::string s = c->primaryText();
-          if (s.empty()) return std::nullopt;
-          return s;
-        };
-        reader->selectionRead = selectionRead_.get();
-      }
+      // No read through the keyboard here yet: an offer of a selection made
+      // just before the keys (a field tabbed into selects its text) can reach
+      // us after them, and nothing on Wayland tells it from the keys' own, so
+      // a wrong text could pass for the field's. The notice names the flag.
       clipboard_ = std::move(clipboard);
     } else {
       clipboard_ = std::make_unique<QtClipboard>();

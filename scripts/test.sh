@@ -50,7 +50,13 @@ for f in "$top"/build-fuzz/fuzz/fuzz_*; do
   corpus="$top/build-fuzz/corpus/$(basename "$f")"
   mkdir -p "$corpus"
   echo "-- $(basename "$f")"
-  "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
+  # A timed run ends without the target's own clean-up: its files go to a
+  # folder removed here.
+  fuzz_tmp=$(mktemp -d)
+  rc=0
+  TMPDIR=$fuzz_tmp "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3 || rc=$?
+  rm -rf "$fuzz_tmp"
+  [ "$rc" = 0 ] || exit "$rc"
 done
 stage_done "fuzz runs"
 echo "== Time by stage"

@@ -77,8 +77,10 @@ Base& TheBase() {
     b.AddAreaNote(907, "Alaska", "All of the state");
     b.AddAreaNote(907, "Second", "line");
     Base out;
-    char pattern[] = "/tmp/orvex-fuzz-data-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
+    // Under $TMPDIR: libFuzzer ends a timed run without the exit handlers,
+    // so the caller removes what is left there.
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-fuzz-data-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
     out.dir = pattern;
     out.files = b.Files();
     b.Write(out.dir);

@@ -67,6 +67,8 @@ struct Hook {
 
   OrvHookGrabFailedFn grabFailed = nullptr;
   void* grabFailedContext = nullptr;
+  OrvHookNoteFn note = nullptr;
+  void* noteContext = nullptr;
 
   std::uint8_t xkbFirstEvent = 0;  // 0: no XKB extension
 
@@ -266,14 +268,21 @@ xcb_window_t focusedWindow(Hook& h) {
   return r->focus;
 }
 
-bool anyKeyDown(Hook& h) {
+void note(Hook& h, const std::string& text) {
+  if (h.note) h.note(h.noteContext, text.c_str());
+}
+
+// The keycodes still down, in words ("" when none is).
+std::string keysDown(Hook& h) {
   auto c = xcb_query_keymap(h.conn);
   std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> r(
       xcb_query_keymap_reply(h.conn, c, nullptr), &std::free);
-  if (!r) return false;
-  for (std::uint8_t b : r->keys)
-    if (b) return true;
-  return false;
+  std::string down;
+  if (!r) return down;
+  for (int i = 0; i < 32; ++i)
+    for (int bit = 0; bit < 8; ++bit)
+      if (r->keys[i] & (1u << bit)) down += (down.empty() ? "" : " ") + std::to_string(i * 8 + bit);
+  return down;
 }
 
 // The keymap changed (another layout, say): the same combinations now sit on
@@ -379,7 +388,17 @@ void OrvHookOnGrabFailed(OrvHookGrabFailedFn fn, void* context) {
 
 void OrvHookSetReleaseTimeout(int milliseconds) { hook().releaseTimeoutMs = milliseconds; }
 
-void OrvHookDiscardPending(void) { hook().pending = Pending{}; }
+void OrvHookDiscardPending(void) {
+  Hook& h = hook();
+  if (h.pending.slot >= 0) note(h, "hook: press of slot " + std::to_string(h.pending.slot) + " discarded");
+  h.pending = Pending{};
+}
+
+void OrvHookOnNote(OrvHookNoteFn fn, void* context) {
+  Hook& h = hook();
+  h.note = fn;
+  h.noteContext = context;
+}
 
 int OrvHookFeedEvent(const void* xcbEvent) {
   Hook& h = hook();
@@ -395,6 +414,14 @@ int OrvHookFeedEvent(const void* xcbEvent) {
         h.pending.capsLock = (e->state & XCB_MOD_MASK_LOCK) != 0;
         h.pending.focus = focusedWindow(h);
         h.pending.deadline = Clock::now() + std::chrono::milliseconds(h.releaseTimeoutMs);
+        note(h, "hook: press of slot " + std::to_string(slot) + " (key " + std::to_string(e->detail) +
+                    ", state " + std::to_string(e->state) + "), focus " + std::to_string(h.pending.focus));
+      } else if (slot >= 0) {
+        note(h, "hook: press of slot " + std::to_string(slot) + " while slot " +
+                    std::to_string(h.pending.slot) + " waits: ignored");
+      } else {
+        note(h, "hook: key " + std::to_string(e->detail) + " state " + std::to_string(e->state) +
+                    " matches no slot in use");
       }
       // The key's grab would hold the keyboard until the key comes up, and
       // programs that take that for losing the focus (browsers) only start
@@ -444,9 +471,12 @@ int OrvHookFeedEvent(const void* xcbEvent) {
 int OrvHookPoll(void) {
   Hook& h = hook();
   if (!h.conn || h.pending.slot < 0) return -1;
-  if (anyKeyDown(h)) {
+  if (const std::string down = keysDown(h); !down.empty()) {
     if (Clock::now() >= h.pending.deadline) {
-      h.pending = Pending{};  // keys held too long: drop rather than type with them down
+      // Keys held too long: drop rather than type with them down.
+      note(h, "hook: press of slot " + std::to_string(h.pending.slot) + " dropped: keys " + down +
+                  " still down after " + std::to_string(h.releaseTimeoutMs) + " ms");
+      h.pending = Pending{};
       return -1;
     }
     return PollIntervalMs;
@@ -454,6 +484,7 @@ int OrvHookPoll(void) {
   Pending p = h.pending;
   h.pending = Pending{};
   if (!h.keyHook) return -1;
+  note(h, "hook: press of slot " + std::to_string(p.slot) + " passed on, every key up");
   unsigned long wParam = static_cast<unsigned long>(p.slot) | (p.capsLock ? ORVHOOK_CAPSLOCK_BIT : 0u);
   h.keyWindow.post(h.keyWindow.window, ORVHOOK_WM_HOTKEYPRESSED, wParam, p.focus);
   return -1;

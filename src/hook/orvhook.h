@@ -77,6 +77,10 @@ ORVHOOK_API int OrvHookPoll(void);
 ORVHOOK_API void OrvHookSetReleaseTimeout(int milliseconds);
 /* Drops a press that waits for its keys to be let go. */
 ORVHOOK_API void OrvHookDiscardPending(void);
+/* Told, in words, what became of each press (taken, passed on, ignored,
+ * dropped and why): a press that never reaches the program leaves a trace. */
+typedef void (*OrvHookNoteFn)(void* context, const char* text);
+ORVHOOK_API void OrvHookOnNote(OrvHookNoteFn fn, void* context);
 
 #ifdef __cplusplus
 }

@@ -656,12 +656,33 @@ void TMainWin::ShowIoError(const std::string& text) { Box(text, "Orvex 2000"); }
 void TMainWin::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (e->spontaneous()) return;
+  PressLog(isMinimized() ? "window: shown minimised" : "window: shown");
   const bool restyled = awaitingShow_ && recreated_;
   awaitingShow_ = recreated_ = false;
   if (!restyled && !closed_) FormShow();
   // The frame is looked for once the window is on the screen: a window
   // manager maps it only after framing it, however late it gets to that.
   WatchForFrame();
+  WatchForMap();
+}
+
+void TMainWin::WatchForMap() {
+  const bool watching = mapRetriesLeft_ > 0;
+  mapRetriesLeft_ = MapRetries;
+  if (!watching) QTimer::singleShot(MapRetryMs, this, &TMainWin::CheckMapped);
+}
+
+void TMainWin::CheckMapped() {
+  const QWindow* w = windowHandle();
+  if (closed_ || !w || !isVisible() || isMinimized() || w->isExposed() || mapRetriesLeft_ <= 0) {
+    mapRetriesLeft_ = 0;
+    return;
+  }
+  --mapRetriesLeft_;
+  // Only a window no window manager has taken up is asked for again; one it
+  // holds (being framed, say) is left to it.
+  if (Platform.focus.mapAgain(winId())) PressLog("window: not on the screen yet, map asked again");
+  QTimer::singleShot(MapRetryMs, this, &TMainWin::CheckMapped);
 }
 
 void TMainWin::WatchForFrame() {
@@ -676,6 +697,7 @@ void TMainWin::WatchForFrame() {
 void TMainWin::hideEvent(QHideEvent* e) {
   QMainWindow::hideEvent(e);
   if (e->spontaneous()) return;
+  PressLog("window: hidden");
   awaitingShow_ = true;
   recreated_ = false;
 }
@@ -711,7 +733,10 @@ void TMainWin::SettleFrame() {
     return;
   }
   framePending_ = false;
-  if (!framed) return;
+  if (!framed) {
+    PressLog(w && w->isExposed() ? "frame: no margins within the wait" : "frame: window not on the screen within the wait");
+    return;
+  }
   // The window's own margins, not the widget's record of them: that one is
   // brought up to date only at the window's next move, and until then gives
   // the client's corner for the frame's.

@@ -253,6 +253,13 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   bool framePending_ = false;
   bool frameWaitStarted_ = false;  // when the window is first on the screen
   QDeadlineTimer frameWait_;
+  // A window shown that has not reached the screen: the request to map it is
+  // made again (a window manager starting at the same moment can lose it).
+  void WatchForMap();
+  void CheckMapped();
+  static constexpr int MapRetryMs = 2000;
+  static constexpr int MapRetries = 5;
+  int mapRetriesLeft_ = 0;
   bool awaitingShow_ = false;  // hidden since the last show
   bool recreated_ = false;     // ...and given a new native window meanwhile
   int tickedSize_ = 2;

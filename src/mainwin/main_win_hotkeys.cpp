@@ -1,5 +1,7 @@
 #include "mainwin/main_win_hotkeys.h"
 
+#include "base/press_log.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -150,12 +152,16 @@ void TMainWinHotKeys::ShowWindow(bool activate) {
 }
 
 void TMainWinHotKeys::HideWindow() {
+  PressLog("window: hide asked");
   hiddenMinimised_ = win_.isVisible() && win_.isMinimized();
   if (win_.isMinimized()) win_.setWindowState(win_.windowState() & ~Qt::WindowMinimized);
   win_.hide();
 }
 
-void TMainWinHotKeys::MinimizeWindow() { win_.showMinimized(); }
+void TMainWinHotKeys::MinimizeWindow() {
+  PressLog("window: minimise asked");
+  win_.showMinimized();
+}
 
 void TMainWinHotKeys::CloseOpenDialogs() {
   const struct {

@@ -376,6 +376,7 @@ bool THotKeyEngine::SetItOnTop(bool onTop) {
 
 void THotKeyEngine::ShowTrayIcon(bool show) {
   TaskIcon1.SetActive(show);
+  if (show) PressLog(TaskIcon1.Active() ? "tray: icon shown" : "tray: none to show the icon in");
   if (show && !TaskIcon1.Active() && !toldNoTray_) {
     toldNoTray_ = true;
     noTrayNoticeOpen_ = true;

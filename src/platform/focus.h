@@ -18,6 +18,11 @@ class FocusControl {
   // focus from the program that has it (a compositor may focus every window
   // that maps).
   virtual bool showsWithoutFocus() { return true; }
+  // Asks again for `window` to be put on the screen when it is meant to be
+  // there but no window manager has taken it up (a window manager starting
+  // at the same moment as the program can lose the first request). Returns
+  // whether it asked.
+  virtual bool mapAgain(WindowId) { return false; }
   // Whether the desktop is done with a window of ours that was hidden: a
   // window manager no longer manages it, and has moved the focus it had
   // elsewhere. Until then a focus given to another window may be undone.

@@ -279,30 +279,78 @@ TEST_F(ProgramOnDesktop, SignalsRunTheClosingSteps) {
   }
 }
 
+// An X server of the test's own, for the duration of a test: $DISPLAY
+// points at it (for the program and xdotool) until it is stopped.
+class OwnXServer {
+ public:
+  OwnXServer() : ours_(qgetenv("DISPLAY")) {
+    xvfb_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    if (!xvfb_.waitForStarted(10000) || !waitUntil([&] { return xvfb_.canReadLine(); }, 30000)) return;
+    qputenv("DISPLAY", ":" + xvfb_.readLine().trimmed());
+    ok_ = true;
+  }
+  ~OwnXServer() {
+    stop();
+    qputenv("DISPLAY", ours_);
+  }
+  bool ok() const { return ok_; }
+  bool stop() {
+    xvfb_.terminate();
+    return xvfb_.waitForFinished(10000);
+  }
+
+ private:
+  QByteArray ours_;
+  QProcess xvfb_;
+  bool ok_ = false;
+};
+
 // The X server going away ends the program from inside Qt; the settings are
 // saved all the same. The program runs on an X server of this test's own.
 TEST_F(ProgramOnDesktop, DisplayGoingAwaySavesTheSettings) {
-  QProcess xvfb;
-  xvfb.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  ASSERT_TRUE(xvfb.waitForStarted(10000));
-  ASSERT_TRUE(waitUntil([&] { return xvfb.canReadLine(); }, 30000));
-  const QByteArray display = ":" + xvfb.readLine().trimmed();
-  const QByteArray ours = qgetenv("DISPLAY");
-  qputenv("DISPLAY", display);  // for the program and xdotool
-  struct Restore {
-    QByteArray value;
-    ~Restore() { qputenv("DISPLAY", value); }
-  } restore{ours};
-
+  OwnXServer server;
+  ASSERT_TRUE(server.ok());
   Program p;
   p.writeIni("[Misc]\nLast Search=1\n");
   const unsigned long w = p.start();
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(SwitchToCityAndSearch(w));
-  xvfb.terminate();
-  ASSERT_TRUE(xvfb.waitForFinished(10000));
+  ASSERT_TRUE(server.stop());
   ASSERT_TRUE(p.ended());
   EXPECT_TRUE(p.ini().contains("Last Search=2")) << p.ini().toStdString();
+}
+
+// A window manager starting at the same moment as the program (a session's
+// autostart) can lose the program's first request to map its window, which
+// then never shows. Here the test is that window manager: it drops the
+// first map request and grants every later one.
+TEST_F(ProgramOnDesktop, MainWindowShowsWhenTheFirstMapRequestIsLost) {
+  OwnXServer server;
+  ASSERT_TRUE(server.ok());
+  X x;
+  Display* d = x.get();
+  ASSERT_NE(d, nullptr);
+  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+  XSync(d, False);
+  Program p;
+  ASSERT_TRUE(p.launch());
+  int requests = 0;
+  const bool shown = waitUntil([&] {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == MapRequest && ++requests > 1) {
+        XMapWindow(d, ev.xmaprequest.window);
+      } else if (ev.type == ConfigureRequest) {
+        const XConfigureRequestEvent& c = ev.xconfigurerequest;
+        XWindowChanges ch{c.x, c.y, c.width, c.height, c.border_width, c.above, c.detail};
+        XConfigureWindow(d, c.window, static_cast<unsigned>(c.value_mask & ~(CWSibling | CWStackMode)), &ch);
+      }
+    }
+    XFlush(d);
+    return p.mainWindow() != 0;
+  }, 30000);
+  EXPECT_TRUE(shown) << requests << " map requests";
 }
 
 // Tray mode with the panel starting after the program: the notice says the

@@ -27,6 +27,7 @@ trap cleanup EXIT
 xvfb_start "$work" 1024x768x24 || exit 1
 export QT_QPA_PLATFORM=xcb
 export ORVEX_INI="$work/ORVEX.INI"
+export ORVEX_PRESS_LOG=-  # the program's own record, shown with a failure
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE AT_SPI_BUS_ADDRESS
@@ -46,13 +47,7 @@ wait_for wm_ready || fail "openbox did not start"
 "$orvex" >"$work/orvex.log" 2>&1 &
 orvex_pid=$!
 main=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvex 2000$' | head -n 1) || true
-if [ -z "$main" ]; then
-  # About one start in twenty under openbox leaves the main window unmapped
-  # (its map request never reaches the screen); that start-up fault is not
-  # what this test is about, so it is reported and the test skipped.
-  echo "the main window did not map: $(xwininfo -name 'Orvex 2000' 2>&1 | grep -E 'Map State' | tr -s ' ')" >&2
-  exit 77
-fi
+[ -n "$main" ] || fail "the main window did not map: $(xwininfo -name 'Orvex 2000' 2>&1 | grep -E 'Map State' | tr -s ' ')"
 # A key pressed while a window is still taking the focus can be lost: press
 # it again until the window it opens shows (a second press changes nothing).
 press_until_shown() {

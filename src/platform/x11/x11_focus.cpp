@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <optional>
 #include <vector>
 
 namespace orvex::platform {
@@ -82,12 +83,14 @@ bool X11Focus::forceForeground(WindowId window, bool giveFocus) {
   return !trap.failed();
 }
 
-bool X11Focus::released(WindowId window) {
-  if (!display_ || window == 0) return true;
-  Display* d = display_.get();
+namespace {
+
+// Unmapped and not held by a window manager (no WM_STATE, or withdrawn);
+// nullopt when the window is gone.
+std::optional<bool> UnmappedAndUnmanaged(Display* d, Window window) {
   XErrorTrap trap(d);
   XWindowAttributes attrs{};
-  if (!XGetWindowAttributes(d, window, &attrs) || trap.failed()) return true;  // destroyed
+  if (!XGetWindowAttributes(d, window, &attrs) || trap.failed()) return std::nullopt;
   if (attrs.map_state != IsUnmapped) return false;
   // The window manager takes its mark off once it has let the window go,
   // after moving the focus on.
@@ -103,7 +106,25 @@ bool X11Focus::released(WindowId window) {
     if (format == 32 && n == 1) state = *reinterpret_cast<long*>(data);
     XFree(data);
   }
-  return trap.failed() || type == None || state == WithdrawnState;
+  if (trap.failed()) return std::nullopt;
+  return type == None || state == WithdrawnState;
+}
+
+}  // namespace
+
+bool X11Focus::released(WindowId window) {
+  if (!display_ || window == 0) return true;
+  return UnmappedAndUnmanaged(display_.get(), window).value_or(true);
+}
+
+bool X11Focus::mapAgain(WindowId window) {
+  if (!display_ || window == 0) return false;
+  Display* d = display_.get();
+  if (!UnmappedAndUnmanaged(d, window).value_or(false)) return false;
+  XErrorTrap trap(d);
+  XMapWindow(d, window);
+  XSync(d, False);
+  return !trap.failed();
 }
 
 long X11Focus::processOf(WindowId window) {

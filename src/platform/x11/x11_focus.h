@@ -17,6 +17,7 @@ class X11Focus : public FocusControl {
   bool forceForeground(WindowId window, bool giveFocus) override;
   // Unmapped, and its WM_STATE (the window manager's mark) gone or withdrawn.
   bool released(WindowId window) override;
+  bool mapAgain(WindowId window) override;
 
   // The _NET_WM_PID of the top-level window holding `window`; 0 when unknown.
   long processOf(WindowId window);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+#include "base/press_log.h"
 #include "hook/orvhook.h"
 
 namespace orvex::platform {
@@ -39,6 +40,7 @@ X11HookLibrary::X11HookLibrary(MessageBoxes& boxes, std::span<const HookKey> key
   }
   OrvHookDefineKeys(keys.data(), static_cast<int>(count));
   OrvHookOnGrabFailed(&X11HookLibrary::grabFailed, this);
+  if (PressLogOn()) OrvHookOnNote([](void*, const char* text) { PressLog(text); }, nullptr);
   qGuiApp->installNativeEventFilter(this);
 }
 
@@ -46,6 +48,7 @@ X11HookLibrary::~X11HookLibrary() {
   if (!attached_) return;
   if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
   OrvHookOnGrabFailed(nullptr, nullptr);
+  OrvHookOnNote(nullptr, nullptr);
   OrvHookDetach();
 }
 
@@ -111,6 +114,8 @@ void X11HookLibrary::post(void* window, unsigned int message, unsigned long wPar
           if (self->mouseListener_ == target) target->showProgramMessage();
         } else if (self->keyListener_ == target && self->presses_ == presses) {
           target->hotKeyMessage(static_cast<std::uint32_t>(wParam), static_cast<WindowId>(lParam));
+        } else {
+          PressLog("hook: a press on its way dropped (presses discarded or the listener changed meanwhile)");
         }
       },
       Qt::QueuedConnection);

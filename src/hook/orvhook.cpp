@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,7 @@ struct Pending {
   bool capsLock = false;
   xcb_window_t focus = 0;
   Clock::time_point deadline;
+  bool waitNoted = false;
 };
 
 struct Hook {
@@ -479,6 +481,8 @@ int OrvHookPoll(void) {
       h.pending = Pending{};
       return -1;
     }
+    if (!std::exchange(h.pending.waitNoted, true))
+      note(h, "hook: press of slot " + std::to_string(h.pending.slot) + " waits for keys " + down + " to come up");
     return PollIntervalMs;
   }
   Pending p = h.pending;

@@ -21,8 +21,9 @@ PACKAGES=(
 # program needs none of them.
 if [ "${1:-}" = --tests ]; then
   PACKAGES+=(xdg-desktop-portal kwin-wayland xdg-desktop-portal-kde qtwayland5 mutter xwayland xdg-desktop-portal-gnome)
-  # The browsers and office programs the typing aid is tested in (tests/browsers, tests/office).
-  PACKAGES+=(firefox-esr chromium libreoffice-calc libreoffice-writer libreoffice-gtk3)
+  # The browsers, office programs and terminal the typing aid is tested in
+  # (tests/browsers, tests/office, tests/desktop_hotkeys).
+  PACKAGES+=(firefox-esr chromium libreoffice-calc libreoffice-writer libreoffice-gtk3 xterm)
 fi
 
 missing=()

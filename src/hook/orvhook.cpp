@@ -311,6 +311,7 @@ unsigned short OrvHookInitKey(const OrvHookWindow* window) {
 void OrvHookTermKey(void) {
   Hook& h = hook();
   h.keyHook = false;
+  if (h.pending.slot >= 0) note(h, "hook: press of slot " + std::to_string(h.pending.slot) + " dropped: hook removed");
   h.pending = Pending{};
   ungrabKeys(h);
   if (h.conn) xcb_flush(h.conn);

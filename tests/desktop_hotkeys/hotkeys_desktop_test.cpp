@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <cstdio>
 #include <random>
@@ -11,6 +14,7 @@
 #include "desktop/desktop_support.h"
 #include "desktop_hotkeys/orvex_fixture.h"
 #include "desktop_hotkeys/x_input.h"  // last: Xlib's macros clash with Qt's headers
+#include <X11/Xatom.h>
 
 namespace orvex::desktop {
 namespace {
@@ -252,6 +256,58 @@ TEST_F(HotKeysOnDesktop, ZipMissingFromDataGivesNoticeAndTypesNothing) {
   // reported a change.
   EXPECT_EQ(target.field(1), "");
   EXPECT_EQ(target.field(2), "");
+}
+
+// A terminal is off the accessibility bus and its toolkit is unknown: the
+// program presses no key there to read it (Shift+Home means something else
+// in a shell), says it could not read the field, and the line at the prompt
+// stays exactly as typed, nothing selected.
+TEST_F(HotKeysOnDesktop, ATerminalIsNotReadAndGetsNoKeys) {
+  if (!output("which", {"xterm"})) GTEST_SKIP() << "xterm is needed (scripts/deps.sh --tests installs it)";
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString line = dir.filePath("line");
+  QProcess xterm;
+  xterm.start("xterm", {"-T", "orvex-terminal", "-e", "sh", "-c",
+                        "printf 'zip> '; IFS= read -r l; printf '%s' \"$l\" > \"$0\"", line});
+  ASSERT_TRUE(xterm.waitForStarted(10000));
+  struct End {
+    QProcess& p;
+    ~End() {
+      p.kill();
+      p.waitForFinished(5000);
+    }
+  } end{xterm};
+  unsigned long term = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    const auto ids = visibleWindows("^orvex-terminal$");
+    return (term = ids.isEmpty() ? 0 : ids.first()) != 0;
+  }, 30000));
+  ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(term)}));
+  ASSERT_TRUE(run("xdotool", {"type", "84101"}));
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Atom primary = XA_PRIMARY;
+  const Window ownerBefore = XGetSelectionOwner(d, primary);
+
+  ASSERT_TRUE(Key("ctrl+shift+z"));
+  const QString notice = "^Orvex 2000 Error$";
+  ASSERT_TRUE(waitUntil([&] { return visibleWindows(notice).size() == 1; }, 15000));
+  EXPECT_EQ(XGetSelectionOwner(d, primary), ownerBefore) << "something was selected";
+  XCloseDisplay(d);
+  const QString box = QString::number(visibleWindows(notice).first());
+  ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", box}));
+  ASSERT_TRUE(run("xdotool", {"key", "Return"}));
+  ASSERT_TRUE(waitUntil([&] { return visibleWindows(notice).isEmpty(); }));
+
+  // The line the shell reads once the user presses Return.
+  ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(term)}));
+  ASSERT_TRUE(run("xdotool", {"key", "Return"}));
+  QFile file(line);
+  ASSERT_TRUE(waitUntil([&] { return file.exists() && xterm.state() == QProcess::NotRunning; }, 15000));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "84101");
 }
 
 TEST_F(HotKeysOnDesktop, AltRightClickCallsHiddenTrayWindowUp) {

@@ -97,6 +97,8 @@ bool X11HookLibrary::nativeEventFilter(const QByteArray& eventType, void* messag
 void X11HookLibrary::schedulePoll() {
   int next = OrvHookPoll();
   if (next >= 0) pollTimer_.start(next);
+  if (PressLogOn() && (next >= 0) != polling_) PressLog(next >= 0 ? "hook: polling" : "hook: polling ends");
+  polling_ = next >= 0;
 }
 
 void X11HookLibrary::post(void* window, unsigned int message, unsigned long wParam,

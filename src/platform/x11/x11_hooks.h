@@ -43,6 +43,7 @@ class X11HookLibrary : public QObject, public HookLibrary, private QAbstractNati
   HookListener* keyListener_ = nullptr;
   HookListener* mouseListener_ = nullptr;
   QTimer pollTimer_;
+  bool polling_ = false;
   unsigned presses_ = 0;  // advances when presses are discarded
 };
 

@@ -308,11 +308,12 @@ unsigned short OrvHookInitKey(const OrvHookWindow* window) {
   return 1;
 }
 
+// A press waiting for its keys stays: the program reinstalls its hooks now
+// and then (a remove right before an install), which must not lose a press
+// the user has made. Without a hook when the keys come up, it goes nowhere.
 void OrvHookTermKey(void) {
   Hook& h = hook();
   h.keyHook = false;
-  if (h.pending.slot >= 0) note(h, "hook: press of slot " + std::to_string(h.pending.slot) + " dropped: hook removed");
-  h.pending = Pending{};
   ungrabKeys(h);
   if (h.conn) xcb_flush(h.conn);
 }
@@ -488,7 +489,10 @@ int OrvHookPoll(void) {
   }
   Pending p = h.pending;
   h.pending = Pending{};
-  if (!h.keyHook) return -1;
+  if (!h.keyHook) {
+    note(h, "hook: press of slot " + std::to_string(p.slot) + " dropped: no hook installed");
+    return -1;
+  }
   note(h, "hook: press of slot " + std::to_string(p.slot) + " passed on, every key up");
   unsigned long wParam = static_cast<unsigned long>(p.slot) | (p.capsLock ? ORVHOOK_CAPSLOCK_BIT : 0u);
   h.keyWindow.post(h.keyWindow.window, ORVHOOK_WM_HOTKEYPRESSED, wParam, p.focus);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "desktop/desktop_support.h"
@@ -148,6 +149,28 @@ TEST_F(Hooks, InUseFlagsOutliveReinstallingAndRemovedHookIsSilent) {
   ASSERT_TRUE(run("xdotool", {"type", "q"}));
   ASSERT_TRUE(target.fieldIs(1, "q"));
   EXPECT_EQ(second.hotKeys.size(), 1u);
+}
+
+// The program reinstalls its hooks now and then: a press whose keys are
+// still down then is delivered all the same; one whose hook is gone for good
+// when the keys come up is not.
+TEST_F(Hooks, APressOutlivesReinstallingTheHookButNotRemovingIt) {
+  use({CtrlShiftZ});
+  for (bool reinstall : {true, false}) {
+    SCOPED_TRACE(reinstall ? "reinstalled" : "removed");
+    listener.hotKeys.clear();
+    ASSERT_EQ(hooks.initKey(&listener), 1);
+    ASSERT_TRUE(run("xdotool", {"keydown", "ctrl+shift+z"}));
+    ASSERT_TRUE(waitFor([] { return OrvHookPoll() >= 0; }));
+    hooks.termKey();
+    if (reinstall) {
+      ASSERT_EQ(hooks.initKey(&listener), 1);
+    }
+    ASSERT_TRUE(run("xdotool", {"keyup", "z+shift+ctrl"}));
+    ASSERT_TRUE(waitFor([] { return OrvHookPoll() < 0; }));  // passed on or dropped
+    QCoreApplication::processEvents();                         // what was passed on arrives
+    EXPECT_EQ(listener.hotKeys.size(), reinstall ? 1u : 0u);
+  }
 }
 
 TEST_F(Hooks, FollowsAKeyboardLayoutChange) {

@@ -93,7 +93,7 @@ TEST_F(ShortcutsClient, AChangedTableIsBoundAnewInANewSessionAndAnUnchangedOneIs
   EXPECT_NE(portal.activate("slot-0"), QString()) << "no session holds the shortcut any more";
 }
 
-TEST_F(ShortcutsClient, PressesGoOnlyToAnInstalledListenerAndNotAfterADiscard) {
+TEST_F(ShortcutsClient, PressesGoOnlyToAnInstalledListenerSurviveAReinstallAndNotADiscard) {
   ASSERT_EQ(client->initKey(&listener), 1);
   Use({{25, ""}});
   ASSERT_TRUE(waitUntil([&] { return Calls("GlobalShortcuts.BindShortcuts") == 1; }, 20000));
@@ -115,6 +115,15 @@ TEST_F(ShortcutsClient, PressesGoOnlyToAnInstalledListenerAndNotAfterADiscard) {
   pressAndHandle(false);
   ASSERT_TRUE(waitUntil([&] { return !listener.presses.empty(); }, 20000));
   EXPECT_EQ(listener.presses, (std::vector<std::uint32_t>{25}));
+
+  // The hooks reinstalled between the press and its delivery (the program
+  // does so 30 s after its start): the press still arrives.
+  listener.presses.clear();
+  ASSERT_EQ(portal.activate("slot-25"), QString());
+  QCoreApplication::processEvents();  // the press and the release
+  client->termKey();
+  client->initKey(&listener);
+  EXPECT_TRUE(waitUntil([&] { return !listener.presses.empty(); }, 20000));
 }
 
 }  // namespace

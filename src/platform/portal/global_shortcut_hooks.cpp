@@ -97,10 +97,10 @@ std::uint16_t GlobalShortcutHooks::initKey(HookListener* window) {
   return 1;
 }
 
-void GlobalShortcutHooks::termKey() {
-  listener_ = nullptr;
-  pending_ = {};
-}
+// A press on its way stays: the program reinstalls its hooks now and then (a
+// remove right before an install), which must not lose it. Without a
+// listener when it is due, it goes nowhere.
+void GlobalShortcutHooks::termKey() { listener_ = nullptr; }
 
 void GlobalShortcutHooks::nameKeys(const std::array<std::string, HookSlotCount>& names) { names_ = names; }
 

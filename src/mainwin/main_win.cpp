@@ -625,9 +625,10 @@ void TMainWin::Guarded(const std::function<void()>& step) {
   }
 }
 
-// A search the user is typing never ends the program: a data file lost or
-// damaged since the start is named, and the next keystroke tries again.
-void TMainWin::GuardedSearch(const std::function<void()>& step) {
+// A search the user is typing, or a hot key's lookup, never ends the program:
+// a data file lost or damaged since the start is named, and the next
+// keystroke or press tries again.
+void TMainWin::GuardedLookup(const std::function<void()>& step) {
   if (closed_) return;
   try {
     step();
@@ -1051,7 +1052,7 @@ void TMainWin::MenuNearClick() { RunNearDialog(*this, data_->Data); }
 // (main_win_hotkeys.*).
 
 void TMainWin::hotKeyMessage(std::uint32_t wParam, platform::WindowId focused) {
-  Guarded([&] { HotKeys->Engine.HotKeyMessage(wParam, focused); });
+  GuardedLookup([&] { HotKeys->Engine.HotKeyMessage(wParam, focused); });
 }
 void TMainWin::showProgramMessage() { HotKeys->Engine.ShowProgramMessage(); }
 void TMainWin::PopOpenClick() { HotKeys->Engine.DoActivate(); }
@@ -1099,25 +1100,25 @@ void TMainWin::MenuZipVersionClick() { Box(PostalData(DataDir).DataVersionText()
 const std::vector<std::string>& TMainWin::StateList() const { return data_->Data.StateList; }
 
 void TMainWin::RunZip(const std::string& text) {
-  GuardedSearch([&] { data_->Searches.SearchTheZip(text, Settings); });
+  GuardedLookup([&] { data_->Searches.SearchTheZip(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCity(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  GuardedSearch([&] { data_->Searches.SearchTheCity(text, Settings); });
+  GuardedLookup([&] { data_->Searches.SearchTheCity(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCityWithState(const std::string& text) {
-  GuardedSearch([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
+  GuardedLookup([&] { data_->Searches.SearchTheCityWithState(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunCounty(const std::string& text) {
   data_->Searches.StateComboText = Latin1(StateCombo->currentText());
-  GuardedSearch([&] { data_->Searches.SearchTheCounty(text, Settings); });
+  GuardedLookup([&] { data_->Searches.SearchTheCounty(text, Settings); });
   MirrorAnswers();
 }
 void TMainWin::RunArea(const std::string& text) {
-  GuardedSearch([&] { data_->Searches.SearchTheArea(text, Settings); });
+  GuardedLookup([&] { data_->Searches.SearchTheArea(text, Settings); });
   MirrorAnswers();
 }
 

@@ -196,7 +196,7 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   void Guarded(const std::function<void()>& step);
   // The same for a search the user types: every error is shown and the
   // program goes on.
-  void GuardedSearch(const std::function<void()>& step);
+  void GuardedLookup(const std::function<void()>& step);
   // True once a fatal error has closed (or is closing) the window.
   bool Closed() const { return closed_; }
   // True when the program ends on a failure (a system or fatal data error).

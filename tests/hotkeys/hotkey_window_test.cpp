@@ -48,16 +48,25 @@ TEST_F(HotKeyWindowTest, PressTypesThePlaceFromTheWindowsData) {
   EXPECT_TRUE(rp.boxes.shown.empty());
 }
 
-TEST_F(HotKeyWindowTest, DataFileLostDuringPressIsFatalNotACrash) {
+// A resident typing aid outlives a data file lost for a moment (a data
+// refresh replacing the files): the press names it, types nothing, and the
+// next press works again.
+TEST_F(HotKeyWindowTest, DataFileLostDuringPressIsNamedAndTheNextPressWorks) {
   WriteIni(HotKey(25, 2, 1, "[ZIP]"));
   ASSERT_TRUE(Start());
-  std::filesystem::remove(Data() / "ZIPCODE.DAT");
+  std::filesystem::rename(Data() / "ZIPCODE.DAT", Data() / "ZIPCODE.OLD");
   rp.clipboard.contents = "84101";
   ASSERT_TRUE(Press(25));
-  EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"FATAL ERROR"});
-  EXPECT_TRUE(win->Closed());
+  EXPECT_EQ(BoxCaptions(), std::vector<std::string>{"Error"});
+  EXPECT_FALSE(win->Closed());
   EXPECT_FALSE(Engine().HotKeyBusy);
   EXPECT_TRUE(rp.keys.calls.empty());
+
+  std::filesystem::rename(Data() / "ZIPCODE.OLD", Data() / "ZIPCODE.DAT");
+  rp.boxes.shown.clear();
+  ASSERT_TRUE(Press(25));
+  EXPECT_TRUE(rp.boxes.shown.empty());
+  EXPECT_EQ(rp.keys.typed, "84101");
 }
 
 TEST_F(HotKeyWindowTest, KeyedInZipIsTypedIntoTheCallingField) {

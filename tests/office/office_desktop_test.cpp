@@ -253,6 +253,23 @@ class Sheet {
     GRef<AtspiAccessible> c = cell(row, col);
     return c ? TextOf(c.get()).value_or("<no text>") : "<no cell>";
   }
+  // What the editor of the cell being edited holds ("" when none is open):
+  // Calc puts it beside the table, and the cell shows its text only once the
+  // entry ends.
+  std::string edited() {
+    GError* err = nullptr;
+    GRef<AtspiAccessible> parent(table_ ? atspi_accessible_get_parent(table_.get(), &err) : nullptr);
+    ClearError(err);
+    const gint n = parent ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
+    ClearError(err);
+    for (gint i = 0; i < n; ++i) {
+      GRef<AtspiAccessible> c(atspi_accessible_get_child_at_index(parent.get(), i, &err));
+      ClearError(err);
+      if (!c || c.get() == table_.get()) continue;
+      if (GRef<AtspiAccessible> p{FindRole(c.get(), ATSPI_ROLE_PARAGRAPH, 1)}) return TextOf(p.get()).value_or("");
+    }
+    return "";
+  }
   bool active(int row, int col) {
     GRef<AtspiAccessible> c = cell(row, col);
     return c && platform::isFocused(c.get()) && platform::isFocused(table_.get());
@@ -370,6 +387,69 @@ TEST_F(OfficeTest, HotKeyInACellBeingEditedTypesAtTheCaret) {
   EXPECT_TRUE(waitUntil([] { return sheet_.active(7, 0); }, 15000)) << sheet_.text(6, 0);
   EXPECT_EQ(sheet_.text(6, 0), "Ship to 84101 Salt Lake City, UT");
   EXPECT_EQ(sheet_.text(6, 1), "84101");
+}
+
+// A format that starts with <TAB> on a selected cell: the Tab moves right
+// before anything is typed, so the cell keeps its ZIP code and the place
+// goes into the next two columns. Calc runs a Tab on a selected cell after
+// the keys already queued, so the program must wait for it to act on the
+// Tab before typing on. The cell is typed in by the test (Return
+// ends the entry) and then selected again, in column F: in column A Calc
+// would complete the entry from "84101-1234" above.
+TEST_F(OfficeTest, FormatStartingWithTabLeavesTheSelectedCellAlone) {
+  constexpr int CtrlShiftT = 19;
+  OrvexProgram orvex;
+  orvex.writeIni(HotKeySection(CtrlShiftT, 1, 1, "<TAB>[CITY]<TAB>[STATE]"));
+  ASSERT_TRUE(orvex.start());
+  constexpr int Presses = 3;
+  int right = 0;
+  for (int press = 0; press < Presses; ++press) {
+    SCOPED_TRACE(press + 1);
+    const int row = 20 + press;
+    ASSERT_TRUE(Select(row, 5));
+    ASSERT_TRUE(run("xdotool", {"type", "84101"}) && Keys({"Return"}));
+    ASSERT_TRUE(waitUntil([&] { return sheet_.text(row, 5) == "84101"; }, 10000)) << sheet_.text(row, 5);
+    ASSERT_TRUE(Select(row, 5));
+    ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+t"}));
+    // The state stays in the third cell's editor (no Return in the format);
+    // a Tab run late would have ended that entry and put the state one
+    // column to the left.
+    const bool typed = waitUntil([&] { return sheet_.edited() == "UT" || sheet_.text(row, 6) == "UT"; }, 15000);
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(waitUntil([&] { return sheet_.edited().empty(); }, 10000));
+    const bool ok = typed && sheet_.text(row, 5) == "84101" && sheet_.text(row, 6) == "Salt Lake City" &&
+                    sheet_.text(row, 7) == "UT";
+    EXPECT_TRUE(ok) << sheet_.text(row, 5) << " | " << sheet_.text(row, 6) << " | " << sheet_.text(row, 7);
+    right += ok;
+  }
+  std::printf("<TAB> format on a selected cell: %d/%d presses right\n", right, Presses);
+}
+
+// A cell just typed into and still being edited (no F2: typing started the
+// edit): its text is read as it stands and the place goes in at the caret
+// (column J, which nothing else uses).
+TEST_F(OfficeTest, HotKeyInACellJustTypedReadsTheTextBeingEdited) {
+  OrvexProgram orvex;
+  orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, Format));
+  ASSERT_TRUE(orvex.start());
+  ASSERT_TRUE(Select(30, 9));
+  focus_->reset();
+  ASSERT_TRUE(run("xdotool", {"type", "84101 "}));
+  ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH)) << "the cell did not enter edit mode";
+  {
+    // A reader made now heard none of the edit's announcements.
+    platform::X11Focus focus;
+    platform::AtspiControlText reader(&focus);
+    reader.usePrimarySelection = false;
+    ASSERT_TRUE(waitUntil([&] { return reader.busAvailable(); }));
+    const auto text = reader.read(office_->calc());
+    ASSERT_TRUE(text) << "the cell being edited";
+    EXPECT_EQ(text->text, "84101 ");
+  }
+  ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
+  EXPECT_TRUE(waitUntil([] { return sheet_.active(31, 9); }, 15000)) << sheet_.text(30, 9);
+  EXPECT_EQ(sheet_.text(30, 9), "84101 Salt Lake City, UT");
+  EXPECT_EQ(sheet_.text(30, 10), "84101");
 }
 
 // Writer: the paragraph at the caret is the focused object.

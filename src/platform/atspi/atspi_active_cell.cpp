@@ -37,6 +37,27 @@ bool cellAt(AtspiComponent* area, AtspiTable* table, gint x, gint y, gint& row, 
   return cellPosition(table, cell.get(), row, col);
 }
 
+// The text of the editor of a table's cell while the cell is edited: a
+// focused field beside the table (LibreOffice puts it there and leaves the
+// table marked focused). Looked for in the tree rather than followed from
+// focus announcements, which a reader made during the edit never heard.
+std::optional<ControlText> editorText(AtspiAccessible* table) {
+  GError* err = nullptr;
+  GRef<AtspiAccessible> parent(atspi_accessible_get_parent(table, &err));
+  const gint n = parent && !err ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
+  clearError(err);
+  int budget = MaxNodesVisited;
+  for (gint i = 0; i < n && budget > 0; ++i) {
+    GRef<AtspiAccessible> sibling(atspi_accessible_get_child_at_index(parent.get(), i, &err));
+    clearError(err);
+    if (!sibling || sibling.get() == table || isTable(sibling.get())) continue;
+    GRef<AtspiAccessible> editor(findFocused(sibling.get(), 1, budget));
+    if (editor && hasState(editor.get(), ATSPI_STATE_EDITABLE))
+      if (auto t = platform::textOf(editor.get())) return t;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ActiveCells::~ActiveCells() {
@@ -62,6 +83,7 @@ void ActiveCells::onEvent(AtspiEvent* event, void* self) {
   if (event->source && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
     cells->cell_ = ref(static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data)));
     cells->table_ = ref(event->source);
+    ++cells->announcements_;
   }
   g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -137,6 +159,7 @@ std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
     if (auto t = platform::textOf(target.get())) return t;
     if (!isTable(target.get())) return std::nullopt;
   }
+  if (auto t = editorText(target.get())) return t;
   GRef<AtspiAccessible> cell(activeCell(target.get()));
   return cell ? platform::textOf(cell.get()) : std::nullopt;
 }

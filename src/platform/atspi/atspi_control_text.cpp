@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include "base/press_log.h"
 #include "platform/atspi/selection_read.h"
 #include "platform/x11/x11_focus.h"
 
@@ -19,6 +20,9 @@ namespace orvex::platform {
 // field. The key grab deactivates some programs' windows (Firefox): the
 // window comes back about 130 ms later and the field 10-120 ms after that.
 constexpr int FocusReturnWaitMs = 400;
+// How long typing waits for a program to act on a key that moves its cursor;
+// LibreOffice Calc takes 10-40 ms.
+constexpr int KeyHandledWaitMs = 500;
 
 struct AtspiControlText::Impl {
   X11Focus* focus = nullptr;
@@ -149,6 +153,25 @@ void AtspiControlText::setTimeout(int ms) { atspi_set_timeout(ms, ms * 4); }
 std::string AtspiControlText::whyUnreadable() const { return impl_->why; }
 
 bool AtspiControlText::noTextFieldFocused() const { return impl_->noField; }
+
+void AtspiControlText::awaitKeyHandled(WindowId window) {
+  Impl& i = *impl_;
+  if (!i.bus || !i.focus || window == 0) return;
+  // What has come in already is no answer to this key.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const guint owner = static_cast<guint>(i.focus->processOf(window));
+  if (owner == 0 || owner != i.lastFocusedPid || !i.lastFocused) return;
+  if (GRef<AtspiText> text(atspi_accessible_get_text_iface(i.lastFocused)); text) return;
+  const unsigned seen = i.cells.announcements();
+  QDeadlineTimer deadline(KeyHandledWaitMs);
+  QTimer wake;
+  wake.start(10);
+  while (!deadline.hasExpired() && i.cells.announcements() == seen)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (PressLogOn())
+    PressLog(i.cells.announcements() == seen ? "typing: no new active cell announced after a moving key"
+                                             : "typing: the program acted on the moving key");
+}
 
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (!impl_->bus) impl_->checkConnected();

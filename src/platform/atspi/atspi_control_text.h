@@ -27,6 +27,14 @@ class AtspiControlText : public ControlTextReader {
   std::string whyUnreadable() const override;
   bool noTextFieldFocused() const override;
 
+  // After a key that may run a command in the program owning window: waits,
+  // within a bound, until the program's focused object, a table or pane
+  // without text of its own, names a new active cell (a spreadsheet runs Tab
+  // after the keys already queued, which would overtake it). Returns at once
+  // for a field with text, which takes the keys in order, and for a program
+  // whose focus is not followed on the bus.
+  void awaitKeyHandled(WindowId window);
+
   // Whether the accessibility bus is connected (which happens in the
   // background, soon after construction).
   bool busAvailable() const;

@@ -287,6 +287,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       loop.exec();
     };
     auto reader = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    keys->afterCommandKey = [r = reader.get()](WindowId target) { r->awaitKeyHandled(target); };
     selectionRead_ = std::make_unique<SelectionRead>(*keys);
     UseX11Primary(*selectionRead_, focus->available() ? focus.get() : nullptr);
     reader->selectionRead = selectionRead_.get();

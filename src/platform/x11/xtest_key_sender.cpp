@@ -349,6 +349,10 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     XUngrabServer(d);
     XFlush(d);
     i = next;
+    if (afterCommandKey && MayRunACommand(k) && i < keys.size()) {
+      XSync(d, False);
+      afterCommandKey(target);
+    }
     if (afterKey) afterKey();
   }
 

@@ -29,6 +29,10 @@ class XTestKeySender : public KeySender {
 
   // Runs after every key (the GUI lets its windows repaint there).
   std::function<void()> afterKey;
+  // Runs after a key that may run a command (MayRunACommand) when more keys
+  // follow, once the key is with the X server: waits until the calling
+  // program (the target of typeKeys) has acted on it.
+  std::function<void(WindowId target)> afterCommandKey;
   // Waits while other programs take in a keymap change; the default sleeps.
   std::function<void(int ms)> wait;
   // How long other programs get to see a changed keymap.

@@ -167,6 +167,17 @@ bool run(const QString& program, const QStringList& args) { return output(progra
 // Presses keys in the focused window.
 bool Keys(const QStringList& keys) { return run("xdotool", QStringList{"key", "--delay", "30"} + keys); }
 
+// What a reader made now reads in window (the focused window): it has heard
+// no announcement on the bus.
+std::string ReadWithNewReader(unsigned long window) {
+  platform::X11Focus focus;
+  platform::AtspiControlText reader(&focus);
+  reader.usePrimarySelection = false;
+  if (!waitUntil([&] { return reader.busAvailable(); })) return "<no bus>";
+  const auto text = reader.read(window);
+  return text ? text->text : "<nothing read>";
+}
+
 // LibreOffice with a private profile, the sheet and the letter.
 class Office {
  public:
@@ -436,16 +447,8 @@ TEST_F(OfficeTest, HotKeyInACellJustTypedReadsTheTextBeingEdited) {
   focus_->reset();
   ASSERT_TRUE(run("xdotool", {"type", "84101 "}));
   ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH)) << "the cell did not enter edit mode";
-  {
-    // A reader made now heard none of the edit's announcements.
-    platform::X11Focus focus;
-    platform::AtspiControlText reader(&focus);
-    reader.usePrimarySelection = false;
-    ASSERT_TRUE(waitUntil([&] { return reader.busAvailable(); }));
-    const auto text = reader.read(office_->calc());
-    ASSERT_TRUE(text) << "the cell being edited";
-    EXPECT_EQ(text->text, "84101 ");
-  }
+  // A reader made now heard none of the edit's announcements.
+  EXPECT_EQ(ReadWithNewReader(office_->calc()), "84101 ");
   ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
   EXPECT_TRUE(waitUntil([] { return sheet_.active(31, 9); }, 15000)) << sheet_.text(30, 9);
   EXPECT_EQ(sheet_.text(30, 9), "84101 Salt Lake City, UT");
@@ -492,17 +495,8 @@ TEST_F(OfficeTest, HotKeyInWriterTypesIntoTheParagraphAtTheCaret) {
   ASSERT_TRUE(run("xdotool", {"windowactivate", "--sync", QString::number(office_->writer())}));
   ASSERT_TRUE(Keys({"ctrl+Home", "Down", "End"}));
   ASSERT_TRUE(waitUntil([&] { return caretAtEnd(1); }, 10000)) << "the caret did not reach the paragraph";
-  {
-    // A reader made now has heard no announcement and looks for the focus.
-    platform::X11Focus focus;
-    platform::AtspiControlText reader(&focus);
-    reader.usePrimarySelection = false;
-    ASSERT_TRUE(waitUntil([&] { return reader.busAvailable(); }));
-    const auto text = reader.read(office_->writer());
-
-    ASSERT_TRUE(text) << "the paragraph at the caret";
-    EXPECT_EQ(text->text, "Ship to 84101 ");
-  }
+  // A reader made now has heard no announcement and looks for the focus.
+  EXPECT_EQ(ReadWithNewReader(office_->writer()), "Ship to 84101 ");
   ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
   EXPECT_TRUE(waitUntil([&] { return paragraph(2).empty(); }, 15000)) << paragraph(1) << " | " << paragraph(2);
   EXPECT_EQ(paragraph(1), "Ship to 84101 Salt Lake City, UT\t84101");

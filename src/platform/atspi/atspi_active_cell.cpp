@@ -8,6 +8,9 @@ namespace {
 constexpr const char* DescendantEvent = "object:active-descendant-changed";
 // A screen of cells on a large display: 40 rows of 25.
 constexpr int MaxCellsLooked = 1000;
+// Objects looked at beside a table for its cell editor (a sheet's drawings
+// are there too).
+constexpr int MaxEditorSearch = 100;
 
 GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
   return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
@@ -46,7 +49,7 @@ std::optional<ControlText> editorText(AtspiAccessible* table) {
   GRef<AtspiAccessible> parent(atspi_accessible_get_parent(table, &err));
   const gint n = parent && !err ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
   clearError(err);
-  int budget = MaxNodesVisited;
+  int budget = MaxEditorSearch;
   for (gint i = 0; i < n && budget > 0; ++i) {
     GRef<AtspiAccessible> sibling(atspi_accessible_get_child_at_index(parent.get(), i, &err));
     clearError(err);
@@ -83,7 +86,6 @@ void ActiveCells::onEvent(AtspiEvent* event, void* self) {
   if (event->source && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
     cells->cell_ = ref(static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data)));
     cells->table_ = ref(event->source);
-    ++cells->announcements_;
   }
   g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -143,6 +145,19 @@ AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
   table_ = ref(table);
   cell_ = ref(found.get());
   return found.release();
+}
+
+AtspiAccessible* ActiveCells::cellUnderKeys(AtspiAccessible* focused) {
+  if (!focused) return nullptr;
+  GRef<AtspiAccessible> table = ref(focused);
+  if (!isTable(focused)) {
+    if (GRef<AtspiText> text(atspi_accessible_get_text_iface(focused)); text) return nullptr;
+    int budget = MaxNodesVisited;
+    table.reset(findFocused(focused, 1, budget));
+    if (!table || table.get() == focused || !isTable(table.get())) return nullptr;
+  }
+  if (editorText(table.get())) return nullptr;
+  return activeCell(table.get());
 }
 
 std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {

@@ -31,16 +31,17 @@ class ActiveCells {
   // on screen (at most a screenful of them is looked at).
   AtspiAccessible* activeCell(AtspiAccessible* table);
 
-  // How many times a table (or list) of any program named a new active
-  // cell since listen().
-  unsigned announcements() const { return announcements_; }
+  // The active cell (a new reference) that keys sent now would act on: for
+  // a table, its active cell; for a pane, the one of the focused table below
+  // it. Null for anything else, and while the cell is edited (the keys then
+  // go to its editor).
+  AtspiAccessible* cellUnderKeys(AtspiAccessible* focused);
 
  private:
   static void onEvent(AtspiEvent* event, void* self);
   AtspiEventListener* listener_ = nullptr;
   GRef<AtspiAccessible> table_;  // the table that announced last, and its cell
   GRef<AtspiAccessible> cell_;
-  unsigned announcements_ = 0;
 };
 
 }  // namespace orvex::platform

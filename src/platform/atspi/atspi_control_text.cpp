@@ -33,6 +33,7 @@ struct AtspiControlText::Impl {
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
   ActiveCells cells;  // what a focused table or pane stands for
+  GRef<AtspiAccessible> keyCell;  // the active cell a key that may move it was sent to
   // A window of lastFocused's program was deactivated after lastFocused took
   // the focus, and nothing of that program took it since: when the program
   // gets the keyboard back, the focus goes back to lastFocused.
@@ -154,23 +155,31 @@ std::string AtspiControlText::whyUnreadable() const { return impl_->why; }
 
 bool AtspiControlText::noTextFieldFocused() const { return impl_->noField; }
 
-void AtspiControlText::awaitKeyHandled(WindowId window) {
+void AtspiControlText::noteKeyTarget(WindowId window) {
   Impl& i = *impl_;
+  i.keyCell.reset();
   if (!i.bus || !i.focus || window == 0) return;
-  // What has come in already is no answer to this key.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const guint owner = static_cast<guint>(i.focus->processOf(window));
-  if (owner == 0 || owner != i.lastFocusedPid || !i.lastFocused) return;
-  if (GRef<AtspiText> text(atspi_accessible_get_text_iface(i.lastFocused)); text) return;
-  const unsigned seen = i.cells.announcements();
+  if (owner == 0 || owner == static_cast<guint>(::getpid())) return;
+  GRef<AtspiAccessible> focused(i.focusedObject(owner));
+  i.keyCell.reset(i.cells.cellUnderKeys(focused.get()));
+}
+
+void AtspiControlText::awaitKeyHandled() {
+  // The key was acted on once its cell is no longer the active one.
+  // (Announcements are no sign: a sheet can still be announcing the cells
+  // it moved over before the key.)
+  GRef<AtspiAccessible> cell(std::move(impl_->keyCell));
+  if (!cell) return;
   QDeadlineTimer deadline(KeyHandledWaitMs);
   QTimer wake;
   wake.start(10);
-  while (!deadline.hasExpired() && i.cells.announcements() == seen)
+  bool moved = false;
+  while (!(moved = !isFocused(cell.get())) && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   if (PressLogOn())
-    PressLog(i.cells.announcements() == seen ? "typing: no new active cell announced after a moving key"
-                                             : "typing: the program acted on the moving key");
+    PressLog(moved ? "typing: the sheet moved off its active cell" : "typing: the sheet's active cell stayed");
 }
 
 std::optional<ControlText> AtspiControlText::read(WindowId window) {

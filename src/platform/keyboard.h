@@ -31,6 +31,13 @@ inline SequenceKey NextSequenceKey(std::string_view keys, std::size_t& i) {
   return {b, b >= KeyMarkerReturn};
 }
 
+// Whether a program may take the key as a command rather than as text (a
+// spreadsheet moves its cursor on Tab by a command it runs after the keys
+// already queued): characters sent right behind it can overtake it.
+inline bool MayRunACommand(SequenceKey k) {
+  return k.marker ? k.byte != KeyMarkerDelete : k.byte == 9 || k.byte == 10 || k.byte == 13;
+}
+
 enum class TypeOutcome {
   Typed,       // every key was sent
   FocusMoved,  // the focus left the target window; typing stopped there

@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <vector>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -119,7 +121,14 @@ TEST_F(Typing, KeyMarkersAndControlCharacters) {
   keysText += "\t2nd";
   keysText += char(KeyMarkerBackTab);
   keysText += char(KeyMarkerReturn);
+  // The program gets its say around each key that may run a command (not
+  // Delete, not the characters, not the last key), for the calling window.
+  std::string around;
+  keys.beforeCommandKey = [&](WindowId w) { around += w == target.window() ? "(" : "(wrong window"; };
+  keys.afterCommandKey = [&](WindowId w) { around += w == target.window() ? ")" : "wrong window)"; };
   EXPECT_EQ(type(keysText), TypeOutcome::Typed);
+  EXPECT_EQ(around, "()()()()()");
+  keys.beforeCommandKey = keys.afterCommandKey = nullptr;
   EXPECT_TRUE(target.fieldIs(1, "aXc"));
   EXPECT_TRUE(target.fieldIs(2, "2nd"));
   EXPECT_TRUE(waitFor([&] { return target.returns() == 1; }));

@@ -167,6 +167,17 @@ bool run(const QString& program, const QStringList& args) { return output(progra
 // Presses keys in the focused window.
 bool Keys(const QStringList& keys) { return run("xdotool", QStringList{"key", "--delay", "30"} + keys); }
 
+// What a reader made now reads in window (the focused window): it has heard
+// no announcement on the bus.
+std::string ReadWithNewReader(unsigned long window) {
+  platform::X11Focus focus;
+  platform::AtspiControlText reader(&focus);
+  reader.usePrimarySelection = false;
+  if (!waitUntil([&] { return reader.busAvailable(); })) return "<no bus>";
+  const auto text = reader.read(window);
+  return text ? text->text : "<nothing read>";
+}
+
 // LibreOffice with a private profile, the sheet and the letter.
 class Office {
  public:
@@ -252,6 +263,23 @@ class Sheet {
   std::string text(int row, int col) {
     GRef<AtspiAccessible> c = cell(row, col);
     return c ? TextOf(c.get()).value_or("<no text>") : "<no cell>";
+  }
+  // What the editor of the cell being edited holds ("" when none is open):
+  // Calc puts it beside the table, and the cell shows its text only once the
+  // entry ends.
+  std::string edited() {
+    GError* err = nullptr;
+    GRef<AtspiAccessible> parent(table_ ? atspi_accessible_get_parent(table_.get(), &err) : nullptr);
+    ClearError(err);
+    const gint n = parent ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
+    ClearError(err);
+    for (gint i = 0; i < n; ++i) {
+      GRef<AtspiAccessible> c(atspi_accessible_get_child_at_index(parent.get(), i, &err));
+      ClearError(err);
+      if (!c || c.get() == table_.get()) continue;
+      if (GRef<AtspiAccessible> p{FindRole(c.get(), ATSPI_ROLE_PARAGRAPH, 1)}) return TextOf(p.get()).value_or("");
+    }
+    return "";
   }
   bool active(int row, int col) {
     GRef<AtspiAccessible> c = cell(row, col);
@@ -372,6 +400,61 @@ TEST_F(OfficeTest, HotKeyInACellBeingEditedTypesAtTheCaret) {
   EXPECT_EQ(sheet_.text(6, 1), "84101");
 }
 
+// A format that starts with <TAB> on a selected cell: the Tab moves right
+// before anything is typed, so the cell keeps its ZIP code and the place
+// goes into the next two columns. Calc runs a Tab on a selected cell after
+// the keys already queued, so the program must wait for it to act on the
+// Tab before typing on. The cell is typed in by the test (Return
+// ends the entry) and then selected again, in column F: in column A Calc
+// would complete the entry from "84101-1234" above.
+TEST_F(OfficeTest, FormatStartingWithTabLeavesTheSelectedCellAlone) {
+  constexpr int CtrlShiftT = 19;
+  OrvexProgram orvex;
+  orvex.writeIni(HotKeySection(CtrlShiftT, 1, 1, "<TAB>[CITY]<TAB>[STATE]"));
+  ASSERT_TRUE(orvex.start());
+  constexpr int Presses = 3;
+  int right = 0;
+  for (int press = 0; press < Presses; ++press) {
+    SCOPED_TRACE(press + 1);
+    const int row = 20 + press;
+    ASSERT_TRUE(Select(row, 5));
+    ASSERT_TRUE(run("xdotool", {"type", "84101"}) && Keys({"Return"}));
+    ASSERT_TRUE(waitUntil([&] { return sheet_.text(row, 5) == "84101"; }, 10000)) << sheet_.text(row, 5);
+    ASSERT_TRUE(Select(row, 5));
+    ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+t"}));
+    // The state stays in the third cell's editor (no Return in the format);
+    // a Tab run late would have ended that entry and put the state one
+    // column to the left.
+    const bool typed = waitUntil([&] { return sheet_.edited() == "UT" || sheet_.text(row, 6) == "UT"; }, 15000);
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(waitUntil([&] { return sheet_.edited().empty(); }, 10000));
+    const bool ok = typed && sheet_.text(row, 5) == "84101" && sheet_.text(row, 6) == "Salt Lake City" &&
+                    sheet_.text(row, 7) == "UT";
+    EXPECT_TRUE(ok) << sheet_.text(row, 5) << " | " << sheet_.text(row, 6) << " | " << sheet_.text(row, 7);
+    right += ok;
+  }
+  std::printf("<TAB> format on a selected cell: %d/%d presses right\n", right, Presses);
+}
+
+// A cell just typed into and still being edited (no F2: typing started the
+// edit): its text is read as it stands and the place goes in at the caret
+// (column J, which nothing else uses).
+TEST_F(OfficeTest, HotKeyInACellJustTypedReadsTheTextBeingEdited) {
+  OrvexProgram orvex;
+  orvex.writeIni(HotKeySection(CtrlShiftZ, 1, 1, Format));
+  ASSERT_TRUE(orvex.start());
+  ASSERT_TRUE(Select(30, 9));
+  focus_->reset();
+  ASSERT_TRUE(run("xdotool", {"type", "84101 "}));
+  ASSERT_TRUE(focus_->waitFor(ATSPI_ROLE_PARAGRAPH)) << "the cell did not enter edit mode";
+  // A reader made now heard none of the edit's announcements.
+  EXPECT_EQ(ReadWithNewReader(office_->calc()), "84101 ");
+  ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
+  EXPECT_TRUE(waitUntil([] { return sheet_.active(31, 9); }, 15000)) << sheet_.text(30, 9);
+  EXPECT_EQ(sheet_.text(30, 9), "84101 Salt Lake City, UT");
+  EXPECT_EQ(sheet_.text(30, 10), "84101");
+}
+
 // Writer: the paragraph at the caret is the focused object.
 TEST_F(OfficeTest, HotKeyInWriterTypesIntoTheParagraphAtTheCaret) {
   QString why;
@@ -412,17 +495,8 @@ TEST_F(OfficeTest, HotKeyInWriterTypesIntoTheParagraphAtTheCaret) {
   ASSERT_TRUE(run("xdotool", {"windowactivate", "--sync", QString::number(office_->writer())}));
   ASSERT_TRUE(Keys({"ctrl+Home", "Down", "End"}));
   ASSERT_TRUE(waitUntil([&] { return caretAtEnd(1); }, 10000)) << "the caret did not reach the paragraph";
-  {
-    // A reader made now has heard no announcement and looks for the focus.
-    platform::X11Focus focus;
-    platform::AtspiControlText reader(&focus);
-    reader.usePrimarySelection = false;
-    ASSERT_TRUE(waitUntil([&] { return reader.busAvailable(); }));
-    const auto text = reader.read(office_->writer());
-
-    ASSERT_TRUE(text) << "the paragraph at the caret";
-    EXPECT_EQ(text->text, "Ship to 84101 ");
-  }
+  // A reader made now has heard no announcement and looks for the focus.
+  EXPECT_EQ(ReadWithNewReader(office_->writer()), "Ship to 84101 ");
   ASSERT_TRUE(run("xdotool", {"key", "ctrl+shift+z"}));
   EXPECT_TRUE(waitUntil([&] { return paragraph(2).empty(); }, 15000)) << paragraph(1) << " | " << paragraph(2);
   EXPECT_EQ(paragraph(1), "Ship to 84101 Salt Lake City, UT\t84101");

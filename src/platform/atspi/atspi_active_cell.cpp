@@ -8,6 +8,9 @@ namespace {
 constexpr const char* DescendantEvent = "object:active-descendant-changed";
 // A screen of cells on a large display: 40 rows of 25.
 constexpr int MaxCellsLooked = 1000;
+// Objects looked at beside a table for its cell editor (a sheet's drawings
+// are there too).
+constexpr int MaxEditorSearch = 100;
 
 GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
   return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
@@ -35,6 +38,27 @@ bool cellAt(AtspiComponent* area, AtspiTable* table, gint x, gint y, gint& row, 
     return false;
   }
   return cellPosition(table, cell.get(), row, col);
+}
+
+// The text of the editor of a table's cell while the cell is edited: a
+// focused field beside the table (LibreOffice puts it there and leaves the
+// table marked focused). Looked for in the tree rather than followed from
+// focus announcements, which a reader made during the edit never heard.
+std::optional<ControlText> editorText(AtspiAccessible* table) {
+  GError* err = nullptr;
+  GRef<AtspiAccessible> parent(atspi_accessible_get_parent(table, &err));
+  const gint n = parent && !err ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
+  clearError(err);
+  int budget = MaxEditorSearch;
+  for (gint i = 0; i < n && budget > 0; ++i) {
+    GRef<AtspiAccessible> sibling(atspi_accessible_get_child_at_index(parent.get(), i, &err));
+    clearError(err);
+    if (!sibling || sibling.get() == table || isTable(sibling.get())) continue;
+    GRef<AtspiAccessible> editor(findFocused(sibling.get(), 1, budget));
+    if (editor && hasState(editor.get(), ATSPI_STATE_EDITABLE))
+      if (auto t = platform::textOf(editor.get())) return t;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -123,6 +147,19 @@ AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
   return found.release();
 }
 
+AtspiAccessible* ActiveCells::cellUnderKeys(AtspiAccessible* focused) {
+  if (!focused) return nullptr;
+  GRef<AtspiAccessible> table = ref(focused);
+  if (!isTable(focused)) {
+    if (GRef<AtspiText> text(atspi_accessible_get_text_iface(focused)); text) return nullptr;
+    int budget = MaxNodesVisited;
+    table.reset(findFocused(focused, 1, budget));
+    if (!table || table.get() == focused || !isTable(table.get())) return nullptr;
+  }
+  if (editorText(table.get())) return nullptr;
+  return activeCell(table.get());
+}
+
 std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
   if (!focused) return std::nullopt;
   if (auto t = platform::textOf(focused)) return t;
@@ -137,6 +174,7 @@ std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
     if (auto t = platform::textOf(target.get())) return t;
     if (!isTable(target.get())) return std::nullopt;
   }
+  if (auto t = editorText(target.get())) return t;
   GRef<AtspiAccessible> cell(activeCell(target.get()));
   return cell ? platform::textOf(cell.get()) : std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include "base/press_log.h"
 #include "platform/atspi/selection_read.h"
 #include "platform/x11/x11_focus.h"
 
@@ -19,6 +20,9 @@ namespace orvex::platform {
 // field. The key grab deactivates some programs' windows (Firefox): the
 // window comes back about 130 ms later and the field 10-120 ms after that.
 constexpr int FocusReturnWaitMs = 400;
+// How long typing waits for a program to act on a key that moves its cursor;
+// LibreOffice Calc takes 10-40 ms.
+constexpr int KeyHandledWaitMs = 500;
 
 struct AtspiControlText::Impl {
   X11Focus* focus = nullptr;
@@ -29,6 +33,7 @@ struct AtspiControlText::Impl {
   AtspiAccessible* lastFocused = nullptr;  // owned reference
   guint lastFocusedPid = 0;
   ActiveCells cells;  // what a focused table or pane stands for
+  GRef<AtspiAccessible> keyCell;  // the active cell a key that may move it was sent to
   // A window of lastFocused's program was deactivated after lastFocused took
   // the focus, and nothing of that program took it since: when the program
   // gets the keyboard back, the focus goes back to lastFocused.
@@ -149,6 +154,33 @@ void AtspiControlText::setTimeout(int ms) { atspi_set_timeout(ms, ms * 4); }
 std::string AtspiControlText::whyUnreadable() const { return impl_->why; }
 
 bool AtspiControlText::noTextFieldFocused() const { return impl_->noField; }
+
+void AtspiControlText::noteKeyTarget(WindowId window) {
+  Impl& i = *impl_;
+  i.keyCell.reset();
+  if (!i.bus || !i.focus || window == 0) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const guint owner = static_cast<guint>(i.focus->processOf(window));
+  if (owner == 0 || owner == static_cast<guint>(::getpid())) return;
+  GRef<AtspiAccessible> focused(i.focusedObject(owner));
+  i.keyCell.reset(i.cells.cellUnderKeys(focused.get()));
+}
+
+void AtspiControlText::awaitKeyHandled() {
+  // The key was acted on once its cell is no longer the active one.
+  // (Announcements are no sign: a sheet can still be announcing the cells
+  // it moved over before the key.)
+  GRef<AtspiAccessible> cell(std::move(impl_->keyCell));
+  if (!cell) return;
+  QDeadlineTimer deadline(KeyHandledWaitMs);
+  QTimer wake;
+  wake.start(10);
+  bool moved = false;
+  while (!(moved = !isFocused(cell.get())) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (PressLogOn())
+    PressLog(moved ? "typing: the sheet moved off its active cell" : "typing: the sheet's active cell stayed");
+}
 
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
   if (!impl_->bus) impl_->checkConnected();

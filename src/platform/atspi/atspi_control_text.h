@@ -27,6 +27,16 @@ class AtspiControlText : public ControlTextReader {
   std::string whyUnreadable() const override;
   bool noTextFieldFocused() const override;
 
+  // Around a key that may run a command in the program owning window:
+  // noteKeyTarget before it notes the active cell of the focused table (or
+  // of the table below a focused pane) while no cell is edited;
+  // awaitKeyHandled after it waits, within a bound, until that cell is no
+  // longer the active one (a spreadsheet runs Tab only after the keys
+  // already queued, which would overtake it). Neither waits for a field with
+  // text, which takes the keys in order, nor where the bus shows no table.
+  void noteKeyTarget(WindowId window);
+  void awaitKeyHandled();
+
   // Whether the accessibility bus is connected (which happens in the
   // background, soon after construction).
   bool busAvailable() const;

@@ -287,6 +287,8 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       loop.exec();
     };
     auto reader = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
+    keys->beforeCommandKey = [r = reader.get()](WindowId target) { r->noteKeyTarget(target); };
+    keys->afterCommandKey = [r = reader.get()](WindowId) { r->awaitKeyHandled(); };
     selectionRead_ = std::make_unique<SelectionRead>(*keys);
     UseX11Primary(*selectionRead_, focus->available() ? focus.get() : nullptr);
     reader->selectionRead = selectionRead_.get();

@@ -294,6 +294,8 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     std::size_t next = i;
     const SequenceKey k = NextSequenceKey(keys, next);
     const unsigned char b = k.byte;
+    const bool command = MayRunACommand(k) && next < keys.size();
+    if (command && beforeCommandKey) beforeCommandKey(target);
     // The checks and the key are one step for the server: no other client's
     // request (a hot key pressed by automation, a focus change) comes between.
     XGrabServer(d);
@@ -349,6 +351,10 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
     XUngrabServer(d);
     XFlush(d);
     i = next;
+    if (command && afterCommandKey) {
+      XSync(d, False);
+      afterCommandKey(target);
+    }
     if (afterKey) afterKey();
   }
 

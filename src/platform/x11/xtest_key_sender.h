@@ -29,6 +29,12 @@ class XTestKeySender : public KeySender {
 
   // Runs after every key (the GUI lets its windows repaint there).
   std::function<void()> afterKey;
+  // Run around a key that may run a command (MayRunACommand) when more keys
+  // follow: before it (the calling program's state can be noted there) and
+  // once it is with the X server (waits until the program, typeKeys's
+  // target, has acted on it).
+  std::function<void(WindowId target)> beforeCommandKey;
+  std::function<void(WindowId target)> afterCommandKey;
   // Waits while other programs take in a keymap change; the default sleeps.
   std::function<void(int ms)> wait;
   // How long other programs get to see a changed keymap.

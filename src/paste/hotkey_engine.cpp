@@ -303,6 +303,7 @@ void THotKeyEngine::IntoKeyIn() {
 // Activation
 
 void THotKeyEngine::DoActivate() {
+  PressLog("call-up: the window shown and given the focus");
   Window.ShowWindow(true);
   P.focus.forceForeground(Window.WindowHandle(), true);
 }

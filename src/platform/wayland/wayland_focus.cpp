@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "base/press_log.h"
+
 namespace orvex::platform {
 namespace {
 
@@ -34,8 +36,13 @@ bool WaylandFocus::forceForeground(WindowId window, bool giveFocus) {
     if (static_cast<WindowId>(w->winId()) != window || !w->isVisible()) continue;
     w->raise();
     if (!giveFocus) return true;
+    const bool wasActive = w->isActive();
     w->requestActivate();
-    if (WaitActive(w, ActivationWaitMs)) return true;
+    if (WaitActive(w, ActivationWaitMs)) {
+      if (PressLogOn()) PressLog(wasActive ? "focus: asked, already active by the toolkit's account" : "focus: asked, given");
+      return true;
+    }
+    PressLog("focus: asked, not given within the wait: mapped afresh");
     // Many compositors give the focus only to a window that maps, not to one
     // that asks: the main window is mapped afresh (never a dialog, whose
     // modal loop hiding would end).

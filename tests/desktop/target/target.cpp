@@ -9,6 +9,7 @@
 // all). With "--inaccessible" as the first argument, or ORVEX_TARGET_HIDDEN=1
 // in the environment, the window stays off the accessibility bus, as many
 // programs do.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
   bool accessible = qEnvironmentVariableIsEmpty("ORVEX_TARGET_HIDDEN");
@@ -57,6 +59,17 @@ int main(int argc, char** argv) {
   QObject::connect(two, &QLineEdit::returnPressed, [&] { say(QStringLiteral("return 2")); });
 
   QSocketNotifier input(0, QSocketNotifier::Read);
+  // The toolkit sends a new selection to the display server when the event
+  // loop is about to wait, after this step: the answer goes out only then,
+  // or a hot key pressed on it could find the old selection still there.
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  auto sayOnceSent = [&](const QString& what) {
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [once, what, &say] {
+      QObject::disconnect(*once);
+      say(what);
+    });
+  };
   QByteArray pending;
   QObject::connect(&input, &QSocketNotifier::activated, [&] {
     char buf[256];
@@ -80,10 +93,10 @@ int main(int argc, char** argv) {
         one->setText(text);
       } else if (line.startsWith("primary ")) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(line.mid(8)), QClipboard::Selection);
-        say(QStringLiteral("primary"));
+        sayOnceSent(QStringLiteral("primary"));
       } else if (line.startsWith("copy ")) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(line.mid(5)));
-        say(QStringLiteral("copied"));
+        sayOnceSent(QStringLiteral("copied"));
       } else if (line == "clip?") {
         say("clip:" + QGuiApplication::clipboard()->text());
       }

@@ -1,12 +1,15 @@
 // Typing into another program through XTest, end to end: the characters must
 // arrive intact whatever the lock keys and the keyboard layout.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <X11/keysym.h>
 
+#include <functional>
 #include <vector>
 
 #include <QApplication>
+#include <QThread>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -82,8 +85,29 @@ TEST_F(Typing, CharactersMissingFromTheLayoutArrive) {
       << target.field(1).toStdString();
   // The borrowed keycodes are given back and can be borrowed again.
   EXPECT_EQ(type("\xD8"), TypeOutcome::Typed);
-  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~ZürichØ")));
+  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Málaga Åbo §5 Ørsted ~ZürichØ")))
+      << target.field(1).toStdString();
   EXPECT_EQ(desktop::keycodeOf(XK_Ooblique), 0);
+}
+
+// A program that takes its keys in late reads the keymap as it is then: the
+// spare keycode a character was typed with stays the character's until well
+// after typing, and is given back afterwards. The target is held stopped
+// across the typing and for a second after it.
+TEST_F(Typing, ALateProgramStillFindsTheBorrowedKeys) {
+  keys.later = [](int ms, std::function<void()> step) { QTimer::singleShot(ms, std::move(step)); };
+  keys.lentKeysHoldMs = 3000;
+  const pid_t pid = static_cast<pid_t>(target.pid());
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+  EXPECT_EQ(type("\xC5" "bo \xD8rsted"), TypeOutcome::Typed);
+  QThread::msleep(1000);  // the late program: stopped on purpose, not a wait for a condition
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(target.fieldIs(1, QString::fromUtf8("Åbo Ørsted"))) << target.field(1).toStdString();
+  EXPECT_TRUE(waitFor([] { return desktop::keycodeOf(XK_Ooblique) == 0; }, 10000)) << "not given back";
 }
 
 TEST_F(Typing, GermanLayoutTypesLevelThreeCharacters) {

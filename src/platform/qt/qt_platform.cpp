@@ -286,6 +286,10 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
       QTimer::singleShot(ms, &loop, &QEventLoop::quit);
       loop.exec();
     };
+    // The timer's context goes with the sender, so no step outlives it.
+    keys->later = [context = std::make_shared<QObject>()](int ms, std::function<void()> step) {
+      QTimer::singleShot(ms, context.get(), std::move(step));
+    };
     auto reader = std::make_unique<AtspiControlText>(focus->available() ? focus.get() : nullptr);
     keys->beforeCommandKey = [r = reader.get()](WindowId target) { r->noteKeyTarget(target); };
     keys->afterCommandKey = [r = reader.get()](WindowId) { r->awaitKeyHandled(); };

@@ -129,7 +129,7 @@ XTestKeySender::XTestKeySender(const char* displayName, bool enabled)
   wait = sleepMs;
 }
 
-XTestKeySender::~XTestKeySender() = default;
+XTestKeySender::~XTestKeySender() { giveBackLentKeys(); }
 
 bool XTestKeySender::capsLockOn() {
   if (!ok_) return false;
@@ -360,14 +360,29 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
 
   endRun();
   XSync(d, False);
-  if (!bound.empty()) {
-    // The last bound character must reach its program before its key goes.
-    wait(keymapSettleMs);
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    for (KeyCode code : bound) XChangeKeyboardMapping(d, code, 2, none, 1);
-    XSync(d, False);
+  lent_.insert(lent_.end(), bound.begin(), bound.end());
+  if (!lent_.empty()) {
+    if (later) {
+      later(lentKeysHoldMs, [this, g = ++lentGeneration_] {
+        if (g == lentGeneration_) giveBackLentKeys();
+      });
+    } else {
+      // The last bound character must reach its program before its key goes.
+      wait(keymapSettleMs);
+      giveBackLentKeys();
+    }
   }
   return outcome;
+}
+
+void XTestKeySender::giveBackLentKeys() {
+  if (!ok_ || lent_.empty()) return;
+  Display* d = display_.get();
+  XErrorTrap trap(d);
+  KeySym none[2] = {NoSymbol, NoSymbol};
+  for (unsigned char code : lent_) XChangeKeyboardMapping(d, code, 2, none, 1);
+  XSync(d, False);
+  lent_.clear();
 }
 
 TypeOutcome XTestKeySender::selectToLineStart(WindowId target) {

@@ -39,6 +39,14 @@ class XTestKeySender : public KeySender {
   std::function<void(int ms)> wait;
   // How long other programs get to see a changed keymap.
   int keymapSettleMs = 50;
+  // Runs a step later (the GUI's timer). Where it is set, the spare keycodes
+  // lent to characters stay theirs until lentKeysHoldMs after the last
+  // typing: a program that takes its keys in late reads the keymap as it is
+  // then, and would find the character's key already given back.
+  std::function<void(int ms, std::function<void()> step)> later;
+  int lentKeysHoldMs = 3000;
+  // Gives every lent keycode back now.
+  void giveBackLentKeys();
   // How long typing waits for keys the user holds down to be let go.
   int keysHeldTimeoutMs = 5000;
 
@@ -52,6 +60,8 @@ class XTestKeySender : public KeySender {
   bool lookup(unsigned long keysym, Stroke& out);
 
   struct Impl;
+  std::vector<unsigned char> lent_;  // spare keycodes bound to characters now
+  unsigned lentGeneration_ = 0;      // a later give-back is for this typing only
   DisplayPtr display_;
   std::unique_ptr<Impl> impl_;
   bool ok_ = false;

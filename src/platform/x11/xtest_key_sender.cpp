@@ -203,6 +203,9 @@ TypeOutcome XTestKeySender::typeKeys(std::string_view keys, bool capsLockWasOn, 
   if (!ok_) return TypeOutcome::Failed;
   Display* d = display_.get();
   XErrorTrap trap(d);
+  // Keys lent earlier may be used again now: a give-back due meanwhile waits
+  // for the end of this typing.
+  ++lentGeneration_;
   impl_->refresh(d);
 
   // Keys of ours that are down, released in any case when a run ends.

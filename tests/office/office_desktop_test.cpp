@@ -14,9 +14,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "desktop_hotkeys/orvex_fixture.h"
 #include "platform/atspi/atspi_control_text.h"
@@ -190,6 +195,12 @@ class Office {
       return false;
     }
     profileArg_ = "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString();
+    // Its temporary folders go under ours; its instance socket cannot (it is
+    // always in /tmp), so the ones there before are noted to tell ours apart.
+    pipesBefore_ = instancePipes();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (QDir().mkpath(dir_.filePath("tmp"))) env.insert("TMPDIR", dir_.filePath("tmp"));
+    process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start("soffice", {profileArg_, "--norestore", "--nologo", "--nolockcheck", "--calc", sheetPath()});
     if (!process_.waitForStarted(20000)) {
@@ -205,10 +216,20 @@ class Office {
   }
   ~Office() {
     // soffice hands over to soffice.bin, which the window's process names.
-    if (const auto pid = output("xdotool", {"getwindowpid", QString::number(calc_)}); pid && calc_)
+    // Ended by a signal it cleans nothing up, so the test does once it is gone.
+    if (const auto pid = output("xdotool", {"getwindowpid", QString::number(calc_)}); pid && calc_) {
+      const QString proc = "/proc/" + pid->trimmed();
       run("kill", {pid->trimmed()});
+      waitUntil([&] { return !QFile::exists(proc); }, 10000);
+    }
     process_.kill();
     process_.waitForFinished(10000);
+    // Only a socket that appeared during the test and that nobody answers on
+    // any more is ours: another LibreOffice of the same user keeps its own.
+    for (const QString& pipe : instancePipes()) {
+      if (pipesBefore_.contains(pipe)) continue;
+      if (!Answered(pipe)) QFile::remove(pipe);
+    }
   }
   // The letter in Writer, in the same LibreOffice.
   bool openLetter(QString* why) {
@@ -231,11 +252,32 @@ class Office {
     const auto ids = visibleWindows(title);
     return ids.isEmpty() ? 0 : ids.first();
   }
+  static bool Answered(const QString& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= static_cast<qsizetype>(sizeof addr.sun_path)) return true;
+    std::memcpy(addr.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return true;
+    const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+    close(fd);
+    return !refused;
+  }
+  static QStringList instancePipes() {
+    QStringList paths;
+    const QDir tmp("/tmp");
+    for (const QString& name :
+         tmp.entryList({QString("OSL_PIPE_%1_*").arg(getuid())}, QDir::System | QDir::Files | QDir::Hidden))
+      paths << tmp.filePath(name);
+    return paths;
+  }
   QString sheetPath() const { return dir_.filePath("addresses.fods"); }
   QString letterPath() const { return dir_.filePath("letter.txt"); }
   QTemporaryDir dir_;
   QProcess process_;
   QString profileArg_;
+  QStringList pipesBefore_;
   unsigned long calc_ = 0, writer_ = 0;
 };
 

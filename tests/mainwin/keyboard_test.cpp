@@ -37,8 +37,8 @@ class MainWinKeyboard : public MainWinTest {
   }
   std::set<int> Selected() const {
     std::set<int> rows;
-    for (int i = 0; i < win->AnswerBox->count(); ++i)
-      if (win->AnswerBox->item(i)->isSelected()) rows.insert(i);
+    for (int i = 0; i < Rows(); ++i)
+      if (IsSelected(i)) rows.insert(i);
     return rows;
   }
 };
@@ -73,8 +73,8 @@ TEST_F(MainWinKeyboard, EveryControlIsNamedInEveryMode) {
     m.button->setChecked(true);
     m.fill();
     ASSERT_TRUE(win->AnswerBox->isVisible()) << m.caption;
-    ASSERT_GT(win->AnswerBox->count(), 0) << m.caption;
-    win->AnswerBox->setCurrentRow(0);
+    ASSERT_GT(Rows(), 0) << m.caption;
+    win->AnswerBox->setCurrentIndex(Row(0));
     const auto unnamed = UnnamedControls(win.get());
     EXPECT_TRUE(unnamed.empty()) << m.caption << ": " << ::testing::PrintToString(unnamed);
     QWidget* input = win->SearchMode == 3 ? static_cast<QWidget*>(win->SearchFirstCombo) : win->SearchFirstEdit;
@@ -139,12 +139,11 @@ TEST_F(MainWinKeyboard, AnswerListSelectsAsTheCursorMoves) {
     win->RangeSelect->setChecked(range);
     for (const Case& c : cases) {
       win->AnswerBox->clearSelection();
-      win->AnswerBox->selectionModel()->setCurrentIndex(win->AnswerBox->model()->index(0, 0),
-                                                         QItemSelectionModel::NoUpdate);
+      win->AnswerBox->selectionModel()->setCurrentIndex(Row(0), QItemSelectionModel::NoUpdate);
       win->AnswerBox->setFocus(Qt::TabFocusReason);
       for (const Key& k : c.keys) QTest::keyClick(win->AnswerBox, k.key, k.mods);
       EXPECT_EQ(Selected(), c.selected) << c.name << (range ? " (range selecting)" : "");
-      EXPECT_EQ(win->AnswerBox->currentRow(), c.current) << c.name << (range ? " (range selecting)" : "");
+      EXPECT_EQ(win->AnswerBox->currentIndex().row(), c.current) << c.name << (range ? " (range selecting)" : "");
     }
   }
 
@@ -153,10 +152,7 @@ TEST_F(MainWinKeyboard, AnswerListSelectsAsTheCursorMoves) {
   for (const bool range : {false, true}) {
     win->RangeSelect->setChecked(range);
     win->AnswerBox->clearSelection();
-    for (int row : {0, 2}) {
-      const QRect r = win->AnswerBox->visualItemRect(win->AnswerBox->item(row));
-      QTest::mouseClick(win->AnswerBox->viewport(), Qt::LeftButton, {}, r.center());
-    }
+    for (int row : {0, 2}) ClickRow(row);
     const std::set<int> expected = range ? std::set<int>{2} : std::set<int>{0, 2};
     EXPECT_EQ(Selected(), expected) << (range ? "range selecting" : "");
   }

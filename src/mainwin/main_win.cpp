@@ -1142,6 +1142,9 @@ void TMainWin::MirrorAnswers() {
   AnswerBoxLabel->setText(FromLatin1(a.Label));
   SetAccessibleCaption(AnswerBox, a.Label.empty() ? QStringLiteral("Answers") : AnswerBoxLabel->text());
   AnswerRows->SetItems(a.Items());
+  // Lay the rows out now rather than after the first paint: the scroll bar
+  // then takes its range in the same repaint as the rows.
+  AnswerBox->doItemsLayout();
 }
 
 }  // namespace orvex

@@ -89,6 +89,29 @@ TEST_F(MainWinKeyboard, EveryControlIsNamedInEveryMode) {
   EXPECT_EQ(NameOf(win->SearchSecondEdit), "City");
 }
 
+// A screen reader reads the lines the list shows after each search, however
+// many there are. Its view of the list is made anew for each search, as the
+// model's reset makes it when a screen reader listens (which the offscreen
+// platform cannot).
+TEST_F(MainWinKeyboard, ScreenReadersReadTheLinesOfEachSearch) {
+  StartActive();
+  const auto readOut = [&] {
+    if (QAccessibleInterface* stale = QAccessible::queryAccessibleInterface(win->AnswerBox))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(stale));
+    std::vector<std::string> out;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(win->AnswerBox);
+    if (!list || !list->tableInterface()) return out;
+    QAccessibleTableInterface* table = list->tableInterface();
+    for (int r = 0; r < table->rowCount(); ++r) out.push_back(table->cellAt(r, 0)->text(QAccessible::Name).toStdString());
+    return out;
+  };
+  for (const char* input : {"841", "84", "849", "84101"}) {
+    Retype(win->SearchFirstEdit, input);
+    ASSERT_FALSE(Lines().empty()) << input;
+    EXPECT_EQ(readOut(), Lines()) << input;
+  }
+}
+
 TEST_F(MainWinKeyboard, EachMenuGivesEveryLetterOnce) {
   StartActive();
   std::vector<QMenu*> menus{win->MyPopUp};

@@ -118,6 +118,7 @@ class Bench {
     if (!Quiet()) return std::nullopt;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) Key(KeysymOf(text[i]));
     if (!Quiet()) return std::nullopt;
+    if (std::getenv("ORVEX_BENCH_RECTS")) std::fprintf(stderr, "last key of \"%s\":\n", text.c_str());
     const KeyCode last = XKeysymToKeycode(d_, KeysymOf(text.back()));
     XTestFakeKeyEvent(d_, last, True, CurrentTime);
     XSync(d_, False);

@@ -137,7 +137,7 @@ QItemSelectionModel::SelectionFlags TKeySelectingList::selectionCommand(const QM
   const auto mode = selectionMode();
   if (!event || event->type() != QEvent::KeyPress ||
       (mode != QAbstractItemView::MultiSelection && mode != QAbstractItemView::ExtendedSelection))
-    return QListWidget::selectionCommand(index, event);
+    return QListView::selectionCommand(index, event);
   const auto* key = static_cast<const QKeyEvent*>(event);
   const auto rows = QItemSelectionModel::Rows;
   switch (key->key()) {
@@ -156,7 +156,7 @@ QItemSelectionModel::SelectionFlags TKeySelectingList::selectionCommand(const QM
       if (key->modifiers() & Qt::ShiftModifier) return QItemSelectionModel::SelectCurrent | rows;
       return QItemSelectionModel::ClearAndSelect | rows;
     default:
-      return QListWidget::selectionCommand(index, event);
+      return QListView::selectionCommand(index, event);
   }
 }
 

@@ -2,7 +2,7 @@
 // What keyboard and screen-reader users need from every window: controls
 // that name themselves after their captions, radio button groups that are
 // entered at their checked button, and lists whose arrow keys select.
-#include <QListWidget>
+#include <QListView>
 #include <QString>
 
 class QLabel;
@@ -31,10 +31,10 @@ void TabToCheckedRadio(QWidget* root);
 // its mouse clicks keep the selection mode's own behaviour: the arrow keys
 // select the row they reach alone, Shift with them extends the selection,
 // Ctrl with them moves without selecting, Space toggles the current row.
-class TKeySelectingList : public QListWidget {
+class TKeySelectingList : public QListView {
   Q_OBJECT
  public:
-  using QListWidget::QListWidget;
+  using QListView::QListView;
 
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,

@@ -1,6 +1,7 @@
 #include "mainwin/config_menu.h"
 
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 
 #include "formats/modify_formats_dialog.h"
 #include "mainwin/hotkey_dialogs.h"
@@ -51,17 +52,19 @@ TDialogContext DialogContextOf(TMainWin& w) {
   return ctx;
 }
 
-std::vector<TOutputLine> OutputLinesOf(const QListWidget& answerBox) {
+std::vector<TOutputLine> OutputLinesOf(const QListView& answerBox) {
   std::vector<TOutputLine> lines;
-  lines.reserve(static_cast<std::size_t>(answerBox.count()));
-  for (int i = 0; i < answerBox.count(); ++i) {
-    const QListWidgetItem* item = answerBox.item(i);
+  const QAbstractItemModel& rows = *answerBox.model();
+  const QItemSelectionModel& selection = *answerBox.selectionModel();
+  lines.reserve(static_cast<std::size_t>(rows.rowCount()));
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    const QModelIndex item = rows.index(i, 0);
     TOutputLine line;
-    line.Text = StdText(item->text());
+    line.Text = StdText(item.data().toString());
     // Only ZIP answer lines carry a record number; the explanatory lines of
     // an area code are listed with the output controls but name no ZIP code.
-    if (IsZipAnswerText(line.Text)) line.Record = static_cast<std::uint32_t>(item->data(Qt::UserRole).toLongLong());
-    line.Selected = item->isSelected();
+    if (IsZipAnswerText(line.Text)) line.Record = static_cast<std::uint32_t>(item.data(Qt::UserRole).toLongLong());
+    line.Selected = selection.isSelected(item);
     lines.push_back(std::move(line));
   }
   return lines;

@@ -8,7 +8,7 @@
 #include "print/copy_output.h"
 #include "settings/dialog_context.h"
 
-class QListWidget;
+class QListView;
 
 namespace orvex {
 
@@ -16,7 +16,7 @@ class TMainWin;
 
 TDialogContext DialogContextOf(TMainWin& window);
 // The answer list's lines with their record numbers and selection.
-std::vector<TOutputLine> OutputLinesOf(const QListWidget& answerBox);
+std::vector<TOutputLine> OutputLinesOf(const QListView& answerBox);
 
 void RunPreferencesDialog(TMainWin& window);
 void RunTimeZoneDialog(TMainWin& window);

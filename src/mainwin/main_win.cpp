@@ -13,7 +13,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "gui/keyboard_access.h"
 #include "help/about_box.h"
 #include "help/help_file.h"
+#include "mainwin/answer_model.h"
 #include "mainwin/main_win_hotkeys.h"
 #include "mainwin/menu_alt_guard.h"
 #include "mainwin/session_end.h"
@@ -270,6 +272,8 @@ void TMainWin::BuildComponents() {
   layoutForm_.Add(AnswerBoxLabel, K::Label);
 
   AnswerBox = Named(new TKeySelectingList(DataPanel), "AnswerBox");
+  AnswerRows = new TAnswerModel(AnswerBox);
+  AnswerBox->setModel(AnswerRows);
   SetAccessibleCaption(AnswerBox, QStringLiteral("Answers"));
   AnswerBox->setGeometry(4, 92, 473, 189);
   AnswerBox->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -974,18 +978,21 @@ void TMainWin::RunSearchAgain() {
 // Display preferences change how the lines read, not which places they list:
 // the search runs again on the same input, and the selected lines stay so.
 void TMainWin::RedrawAnswers() {
-  if (closed_ || AnswerBox->count() == 0) return;
-  std::vector<int> selected;
-  for (int i = 0; i < AnswerBox->count(); ++i)
-    if (AnswerBox->item(i)->isSelected()) selected.push_back(i);
-  const int before = AnswerBox->count();
+  if (closed_ || AnswerRows->rowCount() == 0) return;
+  const QModelIndexList selected = AnswerBox->selectionModel()->selectedIndexes();
+  std::vector<int> rows;
+  rows.reserve(static_cast<std::size_t>(selected.size()));
+  for (const QModelIndex& i : selected) rows.push_back(i.row());
+  const int before = AnswerRows->rowCount();
   if (SearchMode == 3) {
     if (SearchSecondEdit->isEnabled()) RunCityWithState(Trimmed(SearchSecondEdit->text()));
   } else {
     SearchFirstEditChange();
   }
-  if (AnswerBox->count() != before) return;
-  for (int i : selected) AnswerBox->item(i)->setSelected(true);
+  if (AnswerRows->rowCount() != before) return;
+  QItemSelection again;
+  for (int row : rows) again.select(AnswerRows->index(row), AnswerRows->index(row));
+  AnswerBox->selectionModel()->select(again, QItemSelectionModel::Select);
 }
 
 void TMainWin::AllStatesClick() {
@@ -1031,7 +1038,9 @@ void TMainWin::RangeSelectClick() {
 
 std::vector<long> TMainWin::AnswerNumbers() const {
   std::vector<long> out;
-  for (int i = 0; i < AnswerBox->count(); ++i) out.push_back(AnswerBox->item(i)->data(Qt::UserRole).toLongLong());
+  const int n = AnswerRows->rowCount();
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out.push_back(AnswerRows->index(i).data(Qt::UserRole).toLongLong());
   return out;
 }
 
@@ -1132,19 +1141,10 @@ void TMainWin::MirrorAnswers() {
   ShowOutputControls(a.OutputControlsShown());
   AnswerBoxLabel->setText(FromLatin1(a.Label));
   SetAccessibleCaption(AnswerBox, a.Label.empty() ? QStringLiteral("Answers") : AnswerBoxLabel->text());
-  // The lines go in with the model's signals held back and the view is then
-  // reset once: one layout, one repaint of the list and one change on the
-  // accessibility bus per search, rather than one per line.
-  {
-    const QSignalBlocker hold(AnswerBox->model());
-    AnswerBox->clear();
-    for (const TAnswerItem& item : a.Items()) {
-      auto* w = new QListWidgetItem(FromLatin1(item.Text));
-      w->setData(Qt::UserRole, static_cast<qulonglong>(item.Number));
-      AnswerBox->addItem(w);
-    }
-  }
-  AnswerBox->reset();
+  AnswerRows->SetItems(a.Items());
+  // Lay the rows out now rather than after the first paint: the scroll bar
+  // then takes its range in the same repaint as the rows.
+  AnswerBox->doItemsLayout();
 }
 
 }  // namespace orvex

@@ -26,13 +26,14 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
 
 namespace orvex {
 
+class TAnswerModel;
 class TSpinButton;
 class TMainWinData;
 class TMainWinHotKeys;
@@ -101,7 +102,8 @@ class TMainWin : public QMainWindow, public platform::HookListener {
   QRadioButton *AllStates, *SingleState;
   QComboBox* StateCombo;
   QLabel* AnswerBoxLabel;
-  QListWidget* AnswerBox;
+  QListView* AnswerBox;
+  TAnswerModel* AnswerRows;  // the model AnswerBox shows
   QCheckBox* RangeSelect;
   QPushButton* ButtonPrint;
   QPushButton* ButtonCopy;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,7 +89,7 @@ TEST_F(MainWinDialogs, PreferencesOkRedrawsTheListAtOnce) {
     if (c.input == win->SearchSecondEdit) Type(win->SearchFirstCombo->lineEdit(), "ut");
     Type(c.input, c.text);
     ASSERT_GE(Lines().size(), 2u);
-    win->AnswerBox->item(1)->setSelected(true);
+    win->AnswerBox->selectionModel()->select(Row(1), QItemSelectionModel::Select);
     testing::WhenModal<TPreferences>(timers, [&](TPreferences& d) {
       d.ShowArea->setChecked(!d.ShowArea->isChecked());
       d.CapCities->setChecked(!d.CapCities->isChecked());
@@ -102,8 +103,8 @@ TEST_F(MainWinDialogs, PreferencesOkRedrawsTheListAtOnce) {
       EXPECT_EQ(line.substr(6, 2), settings.CitiesInCaps ? "SA" : "Sa") << line;
       EXPECT_EQ(line.find("(801)") != std::string::npos, settings.ShowAreaCode) << line;
     }
-    EXPECT_TRUE(win->AnswerBox->item(1)->isSelected());
-    EXPECT_FALSE(win->AnswerBox->item(0)->isSelected());
+    EXPECT_TRUE(IsSelected(1));
+    EXPECT_FALSE(IsSelected(0));
   }
 }
 
@@ -111,8 +112,7 @@ TEST_F(MainWinDialogs, CopyWritesTheSelectedAnswersAndRefusesNoMatch) {
   ASSERT_TRUE(Start());
   Type(win->SearchFirstEdit, "841");
   ASSERT_EQ(Lines().size(), 3u);
-  win->AnswerBox->item(0)->setSelected(true);
-  win->AnswerBox->item(2)->setSelected(true);
+  for (int row : {0, 2}) win->AnswerBox->selectionModel()->select(Row(row), QItemSelectionModel::Select);
   testing::WhenModal<TCopyOrPrint>(timers, [&](TCopyOrPrint& d) {
     EXPECT_EQ(d.windowTitle(), "Copy Zip Codes");
     d.FormatList->setCurrentRow(1);  // "[CITY]<CR>[STATE]<CR>[ZIP]"

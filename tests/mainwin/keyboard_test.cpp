@@ -37,8 +37,8 @@ class MainWinKeyboard : public MainWinTest {
   }
   std::set<int> Selected() const {
     std::set<int> rows;
-    for (int i = 0; i < win->AnswerBox->count(); ++i)
-      if (win->AnswerBox->item(i)->isSelected()) rows.insert(i);
+    for (int i = 0; i < Rows(); ++i)
+      if (IsSelected(i)) rows.insert(i);
     return rows;
   }
 };
@@ -73,8 +73,8 @@ TEST_F(MainWinKeyboard, EveryControlIsNamedInEveryMode) {
     m.button->setChecked(true);
     m.fill();
     ASSERT_TRUE(win->AnswerBox->isVisible()) << m.caption;
-    ASSERT_GT(win->AnswerBox->count(), 0) << m.caption;
-    win->AnswerBox->setCurrentRow(0);
+    ASSERT_GT(Rows(), 0) << m.caption;
+    win->AnswerBox->setCurrentIndex(Row(0));
     const auto unnamed = UnnamedControls(win.get());
     EXPECT_TRUE(unnamed.empty()) << m.caption << ": " << ::testing::PrintToString(unnamed);
     QWidget* input = win->SearchMode == 3 ? static_cast<QWidget*>(win->SearchFirstCombo) : win->SearchFirstEdit;
@@ -87,6 +87,29 @@ TEST_F(MainWinKeyboard, EveryControlIsNamedInEveryMode) {
   }
   EXPECT_EQ(NameOf(win->StateCombo), "Single State");
   EXPECT_EQ(NameOf(win->SearchSecondEdit), "City");
+}
+
+// A screen reader reads the lines the list shows after each search, however
+// many there are. Its view of the list is made anew for each search, as the
+// model's reset makes it when a screen reader listens (which the offscreen
+// platform cannot).
+TEST_F(MainWinKeyboard, ScreenReadersReadTheLinesOfEachSearch) {
+  StartActive();
+  const auto readOut = [&] {
+    if (QAccessibleInterface* stale = QAccessible::queryAccessibleInterface(win->AnswerBox))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(stale));
+    std::vector<std::string> out;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(win->AnswerBox);
+    if (!list || !list->tableInterface()) return out;
+    QAccessibleTableInterface* table = list->tableInterface();
+    for (int r = 0; r < table->rowCount(); ++r) out.push_back(table->cellAt(r, 0)->text(QAccessible::Name).toStdString());
+    return out;
+  };
+  for (const char* input : {"841", "84", "849", "84101"}) {
+    Retype(win->SearchFirstEdit, input);
+    ASSERT_FALSE(Lines().empty()) << input;
+    EXPECT_EQ(readOut(), Lines()) << input;
+  }
 }
 
 TEST_F(MainWinKeyboard, EachMenuGivesEveryLetterOnce) {
@@ -139,12 +162,11 @@ TEST_F(MainWinKeyboard, AnswerListSelectsAsTheCursorMoves) {
     win->RangeSelect->setChecked(range);
     for (const Case& c : cases) {
       win->AnswerBox->clearSelection();
-      win->AnswerBox->selectionModel()->setCurrentIndex(win->AnswerBox->model()->index(0, 0),
-                                                         QItemSelectionModel::NoUpdate);
+      win->AnswerBox->selectionModel()->setCurrentIndex(Row(0), QItemSelectionModel::NoUpdate);
       win->AnswerBox->setFocus(Qt::TabFocusReason);
       for (const Key& k : c.keys) QTest::keyClick(win->AnswerBox, k.key, k.mods);
       EXPECT_EQ(Selected(), c.selected) << c.name << (range ? " (range selecting)" : "");
-      EXPECT_EQ(win->AnswerBox->currentRow(), c.current) << c.name << (range ? " (range selecting)" : "");
+      EXPECT_EQ(win->AnswerBox->currentIndex().row(), c.current) << c.name << (range ? " (range selecting)" : "");
     }
   }
 
@@ -153,10 +175,7 @@ TEST_F(MainWinKeyboard, AnswerListSelectsAsTheCursorMoves) {
   for (const bool range : {false, true}) {
     win->RangeSelect->setChecked(range);
     win->AnswerBox->clearSelection();
-    for (int row : {0, 2}) {
-      const QRect r = win->AnswerBox->visualItemRect(win->AnswerBox->item(row));
-      QTest::mouseClick(win->AnswerBox->viewport(), Qt::LeftButton, {}, r.center());
-    }
+    for (int row : {0, 2}) ClickRow(row);
     const std::set<int> expected = range ? std::set<int>{2} : std::set<int>{0, 2};
     EXPECT_EQ(Selected(), expected) << (range ? "range selecting" : "");
   }

@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +76,16 @@ class MainWinTest : public ::testing::Test {
 
   std::vector<std::string> Lines() const {
     std::vector<std::string> out;
-    for (int i = 0; i < win->AnswerBox->count(); ++i)
-      out.push_back(win->AnswerBox->item(i)->text().toStdString());
+    for (int i = 0; i < Rows(); ++i) out.push_back(Row(i).data().toString().toStdString());
     return out;
+  }
+  // The answer list's rows and their selection, as the view shows them.
+  int Rows() const { return win->AnswerBox->model()->rowCount(); }
+  QModelIndex Row(int i) const { return win->AnswerBox->model()->index(i, 0); }
+  bool IsSelected(int i) const { return win->AnswerBox->selectionModel()->isSelected(Row(i)); }
+  qsizetype SelectedCount() const { return win->AnswerBox->selectionModel()->selectedIndexes().size(); }
+  void ClickRow(int i) {
+    QTest::mouseClick(win->AnswerBox->viewport(), Qt::LeftButton, {}, win->AnswerBox->visualRect(Row(i)).center());
   }
   std::vector<std::string> BoxCaptions() const {
     std::vector<std::string> out;

@@ -454,18 +454,17 @@ TEST_F(MainWinTest, RangeSelectingSwitchesTheSelectionStyle) {
   const auto numbers = win->AnswerNumbers();
   EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
   // Without range selecting a click adds one line and leaves the others.
-  QListWidget* box = win->AnswerBox;
-  for (int row : {0, 2})
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
-  EXPECT_EQ(box->selectedItems().size(), 2);
+  for (int row : {0, 2}) ClickRow(row);
+  EXPECT_EQ(SelectedCount(), 2);
   win->RangeSelect->click();
-  EXPECT_EQ(box->selectionMode(), QAbstractItemView::ExtendedSelection);
-  EXPECT_EQ(box->selectedItems().size(), 2) << "the selection stays";
+  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(SelectedCount(), 2) << "the selection stays";
   // With it a click selects one line alone.
-  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(1)).center());
-  EXPECT_EQ(box->selectedItems().size(), 1);
+  ClickRow(1);
+  EXPECT_EQ(SelectedCount(), 1);
+  EXPECT_TRUE(IsSelected(1));
   win->RangeSelect->click();
-  EXPECT_EQ(box->selectionMode(), QAbstractItemView::MultiSelection);
+  EXPECT_EQ(win->AnswerBox->selectionMode(), QAbstractItemView::MultiSelection);
   EXPECT_EQ(Lines(), lines);
   EXPECT_EQ(win->AnswerNumbers(), numbers);
 }

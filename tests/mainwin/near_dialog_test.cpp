@@ -4,6 +4,7 @@
 // screen-reader users meet.
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "data/zip_points.h"

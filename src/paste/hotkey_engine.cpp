@@ -222,7 +222,9 @@ bool THotKeyEngine::FromKeyIn() {
   // The focus goes back where it was before our dialog took it.
   if (TargetControl == 0) TargetControl = P.focus.focusedWindow();
 
+  entryNotYetActive_ = true;
   Window.RunZipEntry(PasteZip);
+  entryNotYetActive_ = false;
   if (PressLogOn()) PressLog("entry box gave \"" + QuotedForBox(PasteZip) + "\"");
 
   bool result = false;
@@ -309,7 +311,13 @@ void THotKeyEngine::DoActivate() {
 }
 
 void THotKeyEngine::AppDeactivate() {
-  if (Settings.ShowMethod == ShowInTray && !KeepShownOnce) {
+  // Until the press's entry dialog has had the focus, a deactivation is the
+  // user's turn to the calling program before the press, reported late on a
+  // busy machine: it must not take the dialog away (nor, by minimising its
+  // owner, hide it); the deactivation after the dialog does the rest.
+  if (entryNotYetActive_) {
+    PressLog("deactivation before the entry dialog had the focus: left for later");
+  } else if (Settings.ShowMethod == ShowInTray && !KeepShownOnce) {
     Window.CloseOpenDialogs();
     // Hidden without a tray icon, the window could only come back by a hot
     // key or Alt + right click.

@@ -149,7 +149,10 @@ class THotKeyEngine {
   // --- activation --------------------------------------------------------------------
   void DoActivate();
   // The program got the activation.
-  void AppActivate() { KeepShownOnce = false; }
+  void AppActivate() {
+    KeepShownOnce = false;
+    entryNotYetActive_ = false;
+  }
   // The program lost the activation.
   void AppDeactivate();
   // The user minimises the window. True when tray mode took it (the window is
@@ -208,6 +211,7 @@ class THotKeyEngine {
   bool toldNoTray_ = false;
   bool noTrayNoticeOpen_ = false;
   bool steppedAside_ = false;  // the main window hid for the entry dialog
+  bool entryNotYetActive_ = false;  // the press's entry dialog is open and has not had the focus
   std::string pressBox_;        // the text of the press's box that is open
   std::optional<std::uint32_t> nextPress_;  // a press that closed that box
 };

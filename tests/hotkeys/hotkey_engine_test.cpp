@@ -53,6 +53,7 @@ class FakeWindow : public THotKeyWindow {
   const TZipInfo& ZipInfo() const override { return place; }
   void RunZipEntry(std::string& pasteZip) override {
     log.push_back("ZipEntry");
+    if (duringEntry) duringEntry();
     if (userKeysIn) pasteZip = *userKeysIn;
   }
   WindowId WindowHandle() override { return MainHandle; }
@@ -88,6 +89,7 @@ class FakeWindow : public THotKeyWindow {
   bool active = false;
   bool throwOnLookup = false;
   std::function<void(bool)> onStaysOnTop;
+  std::function<void()> duringEntry;  // what the desktop reports while the dialog is open
   std::vector<std::string> log;
 };
 
@@ -479,6 +481,30 @@ TEST_F(HotKeyEngineTest, KeyInWithoutReportedFieldReturnsFocusToTheWindowFocused
   ASSERT_EQ(rp.keys.calls.size(), 1u);
   EXPECT_EQ(rp.keys.calls[0].target, OtherWindow);
   EXPECT_EQ(rp.focus.calls.back().window, OtherWindow);
+}
+
+// Tray mode: the user's turn to the calling program just before the press
+// may be reported only once the entry dialog is open. Until the dialog has
+// had the focus, that deactivation leaves the dialog (and its owner) alone;
+// a turn away after it had the focus closes it as before.
+TEST_F(HotKeyEngineTest, KeyInDialogOutlivesADeactivationReportedBeforeItHadTheFocus) {
+  settings.ShowMethod = ShowInTray;
+  engine.ShowTrayIcon(true);
+  UseSlot(10, 3, 1, "[ZIP]");
+  win.userKeysIn = "84101";
+  win.duringEntry = [&] { engine.AppDeactivate(); };
+  Press(10);
+  EXPECT_EQ(win.log, (std::vector<std::string>{"ZipEntry", "SetTheZip 84101", "Wait"}));
+  EXPECT_EQ(rp.keys.typed, "84101");
+
+  win.log.clear();
+  win.userKeysIn.reset();  // closed by the deactivation
+  win.duringEntry = [&] {
+    engine.AppActivate();
+    engine.AppDeactivate();
+  };
+  Press(10);
+  EXPECT_EQ(win.log, (std::vector<std::string>{"ZipEntry", "CloseDialogs", "Hide", "Hide"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -27,7 +27,11 @@ cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 chown "$user" "$runtime"
 chmod 0700 "$runtime"
+# Temporary files of the session (the browsers' among them, which a killed
+# browser leaves behind) go with the runtime folder.
+mkdir "$runtime/tmp"
+chown "$user" "$runtime/tmp"
 
-"${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
+"${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime/tmp" \
   QT_QPA_PLATFORM=xcb ${ORVEX_BENCH_HOLD_MS:+ORVEX_BENCH_HOLD_MS=$ORVEX_BENCH_HOLD_MS} \
   dbus-run-session -- "$here/in_x11.sh" "$@"

@@ -21,6 +21,10 @@ cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 chown "$user" "$runtime"
 chmod 0700 "$runtime"
+# Temporary files of the session (the browsers' among them, which a killed
+# browser leaves behind) go with the runtime folder.
+mkdir "$runtime/tmp"
+chown "$user" "$runtime/tmp"
 cat >"$runtime/sway.config" <<CONF
 bindsym Ctrl+Shift+z exec $orvex_exe --hotkey 25
 bindsym Ctrl+Shift+a exec $orvex_exe --hotkey 0
@@ -30,6 +34,6 @@ CONF
 chmod 0644 "$runtime/sway.config"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
-  XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime/tmp" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   ORVEX_WL_CONFIG="$runtime/sway.config" ${ORVEX_BENCH_HOLD_MS:+ORVEX_BENCH_HOLD_MS=$ORVEX_BENCH_HOLD_MS} \
   dbus-run-session -- "$(dirname "$0")/in_sway.sh" "$@"

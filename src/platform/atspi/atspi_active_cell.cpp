@@ -1,6 +1,9 @@
 #include "platform/atspi/atspi_active_cell.h"  // GLib before Qt
 
 #include <algorithm>
+#include <string>
+
+#include "base/press_log.h"
 
 namespace orvex::platform {
 namespace {
@@ -56,7 +59,10 @@ std::optional<ControlText> editorText(AtspiAccessible* table) {
     if (!sibling || sibling.get() == table || isTable(sibling.get())) continue;
     GRef<AtspiAccessible> editor(findFocused(sibling.get(), 1, budget));
     if (editor && hasState(editor.get(), ATSPI_STATE_EDITABLE))
-      if (auto t = platform::textOf(editor.get())) return t;
+      if (auto t = platform::textOf(editor.get())) {
+        if (PressLogOn()) PressLog("cell: the editor beside the table holds \"" + t->text + "\"");
+        return t;
+      }
   }
   return std::nullopt;
 }
@@ -91,8 +97,14 @@ void ActiveCells::onEvent(AtspiEvent* event, void* self) {
 }
 
 AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
-  if (table_.get() == table && cell_ && isFocused(cell_.get()))
+  if (table_.get() == table && cell_ && isFocused(cell_.get())) {
+    if (PressLogOn()) {
+      gint row = -1, col = -1;
+      if (GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table)); grid) cellPosition(grid.get(), cell_.get(), row, col);
+      PressLog("cell: the announced cell, row " + std::to_string(row) + " column " + std::to_string(col));
+    }
     return static_cast<AtspiAccessible*>(g_object_ref(cell_.get()));
+  }
   GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table));
   if (!grid) return nullptr;
   // No announcement seen (the cell became active before we listened): the
@@ -142,6 +154,7 @@ AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
   for (gint row = top + 1; row < bottom && !stop && !found && budget > 0; ++row)
     for (gint col = left + 1; col < right; ++col) look(row, col);
   if (!found) return nullptr;
+  PressLog("cell: a focused cell among those on screen");
   table_ = ref(table);
   cell_ = ref(found.get());
   return found.release();

@@ -43,11 +43,36 @@ bool cellAt(AtspiComponent* area, AtspiTable* table, gint x, gint y, gint& row, 
   return cellPosition(table, cell.get(), row, col);
 }
 
+// Whether two objects lie on the same line of the screen (their heights
+// overlap); true when either cannot say. A cell editor's own extents move
+// sideways with what is typed into it, but never leave the cell's row.
+bool sameLine(AtspiAccessible* a, AtspiAccessible* b) {
+  GRef<AtspiComponent> ca(atspi_accessible_get_component_iface(a));
+  GRef<AtspiComponent> cb(atspi_accessible_get_component_iface(b));
+  if (!ca || !cb) return true;
+  GError* err = nullptr;
+  AtspiRect* ra = atspi_component_get_extents(ca.get(), ATSPI_COORD_TYPE_SCREEN, &err);
+  AtspiRect* rb = err ? nullptr : atspi_component_get_extents(cb.get(), ATSPI_COORD_TYPE_SCREEN, &err);
+  bool result = true;
+  if (ra && rb && !err)
+    result = ra->y < rb->y + rb->height && rb->y < ra->y + ra->height;
+  if (PressLogOn() && ra && rb)
+    PressLog("cell: editor at " + std::to_string(ra->x) + "," + std::to_string(ra->y) + " " + std::to_string(ra->width) +
+             "x" + std::to_string(ra->height) + ", cell at " + std::to_string(rb->x) + "," + std::to_string(rb->y) + " " +
+             std::to_string(rb->width) + "x" + std::to_string(rb->height));
+  clearError(err);
+  g_free(ra);
+  g_free(rb);
+  return result;
+}
+
 // The text of the editor of a table's cell while the cell is edited: a
 // focused field beside the table (LibreOffice puts it there and leaves the
 // table marked focused). Looked for in the tree rather than followed from
 // focus announcements, which a reader made during the edit never heard.
-std::optional<ControlText> editorText(AtspiAccessible* table) {
+// The editor of an edit just ended may still be marked focused: one that is
+// not on the active cell's row (when that cell is known) is not it.
+std::optional<ControlText> editorText(AtspiAccessible* table, AtspiAccessible* activeCell) {
   GError* err = nullptr;
   GRef<AtspiAccessible> parent(atspi_accessible_get_parent(table, &err));
   const gint n = parent && !err ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
@@ -58,8 +83,12 @@ std::optional<ControlText> editorText(AtspiAccessible* table) {
     clearError(err);
     if (!sibling || sibling.get() == table || isTable(sibling.get())) continue;
     GRef<AtspiAccessible> editor(findFocused(sibling.get(), 1, budget));
-    if (editor && hasState(editor.get(), ATSPI_STATE_EDITABLE))
-      if (auto t = platform::textOf(editor.get())) {
+    if (!editor || !hasState(editor.get(), ATSPI_STATE_EDITABLE)) continue;
+    if (activeCell && !sameLine(editor.get(), activeCell)) {
+      PressLog("cell: an editor marked focused off the active cell's row passed over");
+      continue;
+    }
+    if (auto t = platform::textOf(editor.get())) {
         if (PressLogOn()) PressLog("cell: the editor beside the table holds \"" + t->text + "\"");
         return t;
       }
@@ -94,6 +123,11 @@ void ActiveCells::onEvent(AtspiEvent* event, void* self) {
     cells->table_ = ref(event->source);
   }
   g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+AtspiAccessible* ActiveCells::announcedCell(AtspiAccessible* table) {
+  if (table_.get() != table || !cell_ || !isFocused(cell_.get())) return nullptr;
+  return static_cast<AtspiAccessible*>(g_object_ref(cell_.get()));
 }
 
 AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
@@ -169,7 +203,8 @@ AtspiAccessible* ActiveCells::cellUnderKeys(AtspiAccessible* focused) {
     table.reset(findFocused(focused, 1, budget));
     if (!table || table.get() == focused || !isTable(table.get())) return nullptr;
   }
-  if (editorText(table.get())) return nullptr;
+  if (GRef<AtspiAccessible> announced(announcedCell(table.get())); editorText(table.get(), announced.get()))
+    return nullptr;
   return activeCell(table.get());
 }
 
@@ -187,7 +222,9 @@ std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
     if (auto t = platform::textOf(target.get())) return t;
     if (!isTable(target.get())) return std::nullopt;
   }
-  if (auto t = editorText(target.get())) return t;
+  if (GRef<AtspiAccessible> announced(announcedCell(target.get()));
+      auto t = editorText(target.get(), announced.get()))
+    return t;
   GRef<AtspiAccessible> cell(activeCell(target.get()));
   return cell ? platform::textOf(cell.get()) : std::nullopt;
 }

@@ -39,6 +39,9 @@ class ActiveCells {
 
  private:
   static void onEvent(AtspiEvent* event, void* self);
+  // The cell `table` announced last while that still has the focus (a new
+  // reference), or null; nothing is looked up.
+  AtspiAccessible* announcedCell(AtspiAccessible* table);
   AtspiEventListener* listener_ = nullptr;
   GRef<AtspiAccessible> table_;  // the table that announced last, and its cell
   GRef<AtspiAccessible> cell_;

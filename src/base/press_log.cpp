@@ -1,11 +1,14 @@
 #include "base/press_log.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace orvex {
 namespace {
@@ -26,9 +29,58 @@ Log& TheLog() {
   return log;
 }
 
+// Watches the press under way from a thread of its own, which lives as long
+// as the process (it is detached: the process's end ends it).
+struct Watch {
+  std::mutex lock;
+  std::condition_variable changed;
+  unsigned press = 0;  // advances at each beginning and end
+  bool running = false;
+  std::atomic<void (*)(int)> report{nullptr};
+  bool started = false;
+
+  void loop() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [this] { return running; });
+      const unsigned mine = press;
+      if (changed.wait_for(hold, std::chrono::milliseconds(StuckPressMs), [&] { return press != mine; })) continue;
+      hold.unlock();
+      PressLog("press still running after " + std::to_string(StuckPressMs) +
+               " ms (a box or the entry dialog may be waiting for the user); where the program is:");
+      if (auto* r = report.load(); r && TheLog().file) r(fileno(TheLog().file));
+      hold.lock();
+      changed.wait(hold, [&] { return press != mine; });
+    }
+  }
+};
+
+Watch& TheWatch() {
+  // Never destroyed: the detached thread may still wait on it at exit.
+  static Watch* watch = new Watch;
+  return *watch;
+}
+
+void Mark(bool running) {
+  if (!TheLog().file) return;
+  Watch& w = TheWatch();
+  std::lock_guard<std::mutex> hold(w.lock);
+  if (!w.started) {
+    w.started = true;
+    std::thread([&w] { w.loop(); }).detach();
+  }
+  ++w.press;
+  w.running = running;
+  w.changed.notify_all();
+}
+
 }  // namespace
 
 bool PressLogOn() { return TheLog().file != nullptr; }
+
+void PressBegins() { Mark(true); }
+void PressEnds() { Mark(false); }
+void SetStuckPressReporter(void (*report)(int fd)) { TheWatch().report = report; }
 
 void PressLog(std::string_view what) {
   Log& log = TheLog();

@@ -11,4 +11,13 @@ namespace orvex {
 bool PressLogOn();
 void PressLog(std::string_view what);
 
+// A hot key press begins and ends. With the record on, a press still running
+// after StuckPressMs is noted once, and the reporter (when one is set) writes
+// where the program is to the record's file descriptor: a press that never
+// ends then says where it hangs.
+constexpr int StuckPressMs = 8000;
+void PressBegins();
+void PressEnds();
+void SetStuckPressReporter(void (*report)(int fd));
+
 }  // namespace orvex

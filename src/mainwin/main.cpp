@@ -9,6 +9,7 @@
 #include "mainwin/program.h"
 #include "paste/hotkey_table.h"
 #include "platform/dbus/bus_trigger.h"
+#include "platform/posix/stack_report.h"
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   // 96-dpi sizes on a high-resolution screen.
   if (qgetenv("QT_ENABLE_HIGHDPI_SCALING") == "0") qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
   QApplication app(argc, argv);
+  orvex::platform::ReportStuckPressStacks();
   QApplication::setApplicationName(QStringLiteral("orvex"));
   // The program's picture, for the window, the tray and the about box.
   QIcon icon;

@@ -110,6 +110,7 @@ void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lPara
 
 void THotKeyEngine::HandlePress(std::uint32_t wParam, platform::WindowId lParam) {
   HotKeyBusy = true;
+  PressBegins();
   // Whatever way the handling ends (a data error included), the next hot key
   // must find the engine idle and the control's text released. Presses made
   // meanwhile are lost, even those whose keys are let go only now: one would
@@ -125,6 +126,7 @@ void THotKeyEngine::HandlePress(std::uint32_t wParam, platform::WindowId lParam)
       e.TargetText.shrink_to_fit();
       e.P.hooks.discardPresses();
       e.HotKeyBusy = false;
+      PressEnds();
     }
   } idle{*this};
 

@@ -226,7 +226,7 @@ TEST_F(UnderWindowManager, TrayWindowShownByDisplayOnlyHidesWhenAnotherWindowIsA
       // away sooner would race the window manager's answer to the press.
       unsigned long main = 0;
       ASSERT_TRUE(waitUntil([&] {
-        return (main = orvex.mainWindow()) != 0 && keyboard.focusedWindow() == main;
+        return (main = orvex.mainWindow()) != 0 && keyboard.focusedWindow() == main && ActiveWindow() == main;
       }, 15000)) << "focus on " << keyboard.focusedWindow() << ", active " << ActiveWindow()
                  << "; open: " << Titles(".").toStdString();
 

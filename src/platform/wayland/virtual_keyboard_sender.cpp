@@ -18,7 +18,7 @@
 namespace orvex::platform {
 namespace {
 
-// How long the first key waits for the calling program to have the keyboard.
+// How long a key waits for the calling program to have the keyboard (again).
 constexpr int FocusSettleMs = 1000;
 
 // The keys with a fixed place, on their usual evdev codes: programs that look
@@ -205,7 +205,11 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
     tap(code, false);
   };
   for (std::size_t i = 0; i < keys.size();) {
-    if (!focusHere()) {
+    // The calling window can lose its active mark for a moment in the middle
+    // (a browser's suggestion list opening under the typed text): no key is
+    // sent until the focus is back, and the typing stops only when it stays
+    // away.
+    if (!focusHere() && !(waitFor && waitFor(focusHere, FocusSettleMs))) {
       if (PressLogOn())
         PressLog("typing stopped at byte " + std::to_string(i) + ": focus on " +
                  std::to_string(ownFocus ? ownFocus() : 0) + ", calling window " +

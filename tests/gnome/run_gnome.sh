@@ -23,6 +23,9 @@ test_user orvex-gn "$1" || exit 1
 runtime=$(mktemp -d /tmp/orvex-gnome.XXXXXX)
 cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
+# A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+# bash runs the EXIT trap only for an exit of its own.
+trap 'exit 143' TERM INT HUP
 # Only GNOME's own backends: with another desktop's backend installed the
 # portal would take the interfaces GNOME lacks (hot keys) from it.
 mkdir "$runtime/portals"

@@ -27,6 +27,9 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+# A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+# bash runs the EXIT trap only for an exit of its own.
+trap 'exit 143' TERM INT HUP
 trap 'exit 1' INT TERM
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }

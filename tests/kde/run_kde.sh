@@ -36,6 +36,9 @@ test_user orvex-kde "$1" || exit 1
 runtime=$(mktemp -d /tmp/orvex-kde.XXXXXX)
 cleanup() { end_session "$runtime/home" "$user" && rm -rf "$runtime"; }
 trap cleanup EXIT
+# A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+# bash runs the EXIT trap only for an exit of its own.
+trap 'exit 143' TERM INT HUP
 chmod 0755 "$runtime"
 # The packaged kwin_wayland carries the file capability cap_sys_resource;
 # where that capability is outside the bounding set (containers) the kernel

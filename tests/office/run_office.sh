@@ -19,6 +19,9 @@ if [ "${1:-}" != --in-session ]; then
     rm -rf "$work"
   }
   trap cleanup EXIT
+  # A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+  # bash runs the EXIT trap only for an exit of its own.
+  trap 'exit 143' TERM INT HUP
   xvfb_start "$work" 1280x1024x24 || exit 1
   export QT_QPA_PLATFORM=xcb
   # Nothing of the user's desktop may answer for the test's.
@@ -39,6 +42,9 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
+# A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+# bash runs the EXIT trap only for an exit of its own.
+trap 'exit 143' TERM INT HUP
 
 exec_line=$(sed -n 's/^Exec=//p' /etc/xdg/autostart/at-spi-dbus-bus.desktop 2>/dev/null || true)
 [ -n "$exec_line" ] || exec_line="/usr/libexec/at-spi-bus-launcher --launch-immediately"

@@ -20,6 +20,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+# bash runs the EXIT trap only for an exit of its own.
+trap 'exit 143' TERM INT HUP
 xvfb_start "$work" 1024x768x24 || exit 1
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE AT_SPI_BUS_ADDRESS

@@ -19,6 +19,9 @@ test_user orvex-wl "$orvex_exe" "$1" || exit 1
 runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
 cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
+# A runner ended by a signal (a test timeout, a stopped run) cleans up too:
+# bash runs the EXIT trap only for an exit of its own.
+trap 'exit 143' TERM INT HUP
 chown "$user" "$runtime"
 chmod 0700 "$runtime"
 # Temporary files of the session (the browsers' among them, which a killed

@@ -2,7 +2,7 @@
 // on screen, for the inputs with the longest lists of the national data set
 // and for a one-line answer. Each round empties the search box, types all but
 // the last character and waits until the window is still; then the last key
-// goes down, and the time runs to the last damage (XDamage) of the program's
+// goes down, and the time runs to the last damage (the X DAMAGE extension) of the program's
 // window before 150 ms pass without any. No window manager, no compositor.
 // The caret's blinking is no answer: damage no larger than a caret is passed
 // over.
@@ -10,13 +10,20 @@
 // $ORVEX_BENCH_EXE names another build of the program to measure (with its
 // data beside it), for a before-and-after comparison; $ORVEX_BENCH_RECTS=1
 // lists every damaged rectangle, to see what was repainted.
+// The DAMAGE extension is spoken directly over an XCB connection of its own
+// (three requests and one event), so that the bench needs no headers beyond
+// those the project builds with.
 #include <poll.h>
+#include <sys/uio.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +39,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <X11/extensions/Xdamage.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReportRawRectangles = XDamageReportRawRectangles;
 constexpr int kQuietMs = 150;
 constexpr int kCaretWidth = 12, kCaretHeight = 40;  // pixels: the caret and its margin
 
@@ -70,9 +74,114 @@ std::string LoadAverage() {
   return one;
 }
 
+// The DAMAGE extension's wire format: every request starts with the
+// extension's major opcode, its own minor opcode and the length in 4-byte
+// words; a DamageNotify event is the extension's first event.
+xcb_extension_t damageExtension = {"DAMAGE", 0};
+constexpr std::uint8_t kQueryVersion = 0, kCreate = 1, kDestroy = 2;
+constexpr std::uint8_t kRawRectangles = 0;
+
+struct Rect {
+  int x, y, width, height;
+};
+
+class DamageWatch {
+ public:
+  DamageWatch() : c_(xcb_connect(nullptr, nullptr)) {}
+  ~DamageWatch() {
+    Unwatch();
+    xcb_disconnect(c_);
+  }
+  DamageWatch(const DamageWatch&) = delete;
+  DamageWatch& operator=(const DamageWatch&) = delete;
+
+  // The server's DAMAGE extension, its version agreed (1.1, as the
+  // protocol asks before any other request).
+  bool Open() {
+    if (xcb_connection_has_error(c_)) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &damageExtension);
+    if (!ext || !ext->present) return false;
+    firstEvent_ = ext->first_event;
+    struct {
+      std::uint8_t major, minor;
+      std::uint16_t length;
+      std::uint32_t clientMajor, clientMinor;
+    } req{0, 0, 0, 1, 1};
+    const unsigned int seq = Send(kQueryVersion, &req, sizeof req, false);
+    xcb_generic_error_t* error = nullptr;
+    void* reply = xcb_wait_for_reply(c_, seq, &error);
+    const bool ok = reply && !error;
+    std::free(reply);
+    std::free(error);
+    return ok;
+  }
+
+  void Watch(std::uint32_t window) {
+    damage_ = xcb_generate_id(c_);
+    struct {
+      std::uint8_t major, minor;
+      std::uint16_t length;
+      std::uint32_t damage, drawable;
+      std::uint8_t level, pad[3];
+    } req{0, 0, 0, damage_, window, kRawRectangles, {}};
+    Send(kCreate, &req, sizeof req, true);
+    Sync();
+  }
+
+  void Unwatch() {
+    if (!damage_) return;
+    struct {
+      std::uint8_t major, minor;
+      std::uint16_t length;
+      std::uint32_t damage;
+    } req{0, 0, 0, damage_};
+    Send(kDestroy, &req, sizeof req, true);
+    Sync();
+    damage_ = 0;
+  }
+
+  int Fd() const { return xcb_get_file_descriptor(c_); }
+
+  // Every damaged rectangle queued so far, oldest first.
+  template <typename F>
+  void Drain(F&& onRect) {
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) {
+      if ((ev->response_type & 0x7f) == firstEvent_) {
+        // type, level, sequence, drawable, damage, timestamp, then the area:
+        // x, y (INT16), width, height (CARD16) at byte 16.
+        const auto* raw = reinterpret_cast<const unsigned char*>(ev);
+        std::int16_t x, y;
+        std::uint16_t w, h;
+        std::memcpy(&x, raw + 16, 2);
+        std::memcpy(&y, raw + 18, 2);
+        std::memcpy(&w, raw + 20, 2);
+        std::memcpy(&h, raw + 22, 2);
+        onRect(Rect{x, y, w, h});
+      }
+      std::free(ev);
+    }
+  }
+
+ private:
+  unsigned int Send(std::uint8_t minor, void* req, std::size_t size, bool isVoid) {
+    // xcb writes the opcodes and the length, and may use the two entries
+    // before the request's own.
+    iovec parts[3];
+    parts[2].iov_base = req;
+    parts[2].iov_len = size;
+    xcb_protocol_request_t info{1, &damageExtension, minor, static_cast<std::uint8_t>(isVoid ? 1 : 0)};
+    return xcb_send_request(c_, isVoid ? 0 : XCB_REQUEST_CHECKED, parts + 2, &info);
+  }
+  void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+  xcb_connection_t* c_;
+  std::uint32_t damage_ = 0;
+  int firstEvent_ = -1;
+};
+
 class Bench {
  public:
-  explicit Bench(Display* d) : d_(d) {}
+  Bench(Display* d, DamageWatch& damage) : d_(d), damage_(damage) {}
 
   bool Start(const QString& exe, const std::string& iniText, bool accessibility) {
     if (!dir_.isValid()) return false;
@@ -90,20 +199,15 @@ class Bench {
       poll(nullptr, 0, 50);
     }
     if (window_ == 0) return false;
-    damage_ = XDamageCreate(d_, window_, kReportRawRectangles);
-    XSync(d_, False);
+    damage_.Watch(static_cast<std::uint32_t>(window_));
     return true;
   }
 
   void Stop() {
-    if (damage_) XDamageDestroy(d_, damage_);
-    damage_ = 0;
-    XSync(d_, False);
+    damage_.Unwatch();
     program_.kill();
     program_.waitForFinished(5000);
   }
-
-  void SetDamageEvent(int type) { damageEvent_ = type; }
 
   struct Result {
     double paintMs;  // last key down to the last damage
@@ -154,12 +258,9 @@ class Bench {
     XSync(d_, False);
   }
 
-  bool IsAnswerDamage(const XEvent& ev) const {
-    if (ev.type != damageEvent_) return false;
-    const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(ev);
-    if (std::getenv("ORVEX_BENCH_RECTS"))
-      std::fprintf(stderr, "damage %d,%d %dx%d\n", damage.area.x, damage.area.y, damage.area.width, damage.area.height);
-    return damage.area.width > kCaretWidth || damage.area.height > kCaretHeight;
+  static bool IsAnswerDamage(const Rect& r) {
+    if (std::getenv("ORVEX_BENCH_RECTS")) std::fprintf(stderr, "damage %d,%d %dx%d\n", r.x, r.y, r.width, r.height);
+    return r.width > kCaretWidth || r.height > kCaretHeight;
   }
 
   // Waits until no damage came for kQuietMs; the moment of the last one
@@ -172,20 +273,13 @@ class Bench {
       const Clock::duration wait = last ? Clock::duration(std::chrono::milliseconds(kQuietMs)) : firstWithin;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(from + wait - Clock::now()).count();
       if (left <= 0) return last;
-      while (XPending(d_) > 0) {
-        XEvent ev;
-        XNextEvent(d_, &ev);
-        if (IsAnswerDamage(ev)) last = Clock::now();
-      }
-      pollfd p{ConnectionNumber(d_), POLLIN, 0};
+      auto note = [&](const Rect& r) {
+        if (IsAnswerDamage(r)) last = Clock::now();
+      };
+      damage_.Drain(note);
+      pollfd p{damage_.Fd(), POLLIN, 0};
       poll(&p, 1, static_cast<int>(std::min<long long>(left, 5)));
-      if (p.revents & POLLIN) {
-        while (XPending(d_) > 0) {
-          XEvent ev;
-          XNextEvent(d_, &ev);
-          if (IsAnswerDamage(ev)) last = Clock::now();
-        }
-      }
+      if (p.revents & POLLIN) damage_.Drain(note);
     }
   }
   // The window is still: kQuietMs without damage (or none at all in a second).
@@ -215,8 +309,7 @@ class Bench {
   QTemporaryDir dir_;
   QProcess program_;
   Window window_ = 0;
-  Damage damage_ = 0;
-  int damageEvent_ = -1;
+  DamageWatch& damage_;
 };
 
 }  // namespace
@@ -226,20 +319,18 @@ int main(int argc, char** argv) {
   const bool accessibility = !(argc > 2 && std::strcmp(argv[2], "off") == 0);
   Display* d = XOpenDisplay(nullptr);
   int ev = 0, err = 0, major = 0, minor = 0;
-  if (!d || !XTestQueryExtension(d, &ev, &err, &major, &minor) || !XDamageQueryExtension(d, &ev, &err)) {
+  DamageWatch damage;
+  if (!d || !XTestQueryExtension(d, &ev, &err, &major, &minor) || !damage.Open()) {
     std::fprintf(stderr, "no X display with XTEST and DAMAGE\n");
     return 2;
   }
-  int dmajor = 1, dminor = 1;
-  XDamageQueryVersion(d, &dmajor, &dminor);
 
   const Input inputs[] = {
       {"area code", 5, "304"}, {"county", 4, "san"}, {"city", 2, "new"}, {"one line", 1, "84101"}};
   int failed = 0;
   double worstP95 = 0;
   for (const Input& in : inputs) {
-    Bench bench(d);
-    bench.SetDamageEvent(ev);  // XDamageNotify is the extension's first event
+    Bench bench(d, damage);
     const std::string ini = "[Misc]\nLast Search=" + std::to_string(in.mode) + "\n";
     const char* other = std::getenv("ORVEX_BENCH_EXE");
     if (!bench.Start(other && *other ? QString::fromLocal8Bit(other) : QStringLiteral(ORVEX_EXE), ini, accessibility)) {

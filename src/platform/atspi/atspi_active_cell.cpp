@@ -77,8 +77,8 @@ std::optional<ControlText> editorText(AtspiAccessible* table, AtspiAccessible* a
   GRef<AtspiAccessible> parent(atspi_accessible_get_parent(table, &err));
   const gint n = parent && !err ? atspi_accessible_get_child_count(parent.get(), &err) : 0;
   clearError(err);
-  int budget = MaxEditorSearch;
-  for (gint i = 0; i < n && budget > 0; ++i) {
+  WalkBudget budget(MaxEditorSearch);
+  for (gint i = 0; i < n && budget.left(); ++i) {
     GRef<AtspiAccessible> sibling(atspi_accessible_get_child_at_index(parent.get(), i, &err));
     clearError(err);
     if (!sibling || sibling.get() == table || isTable(sibling.get())) continue;
@@ -199,7 +199,7 @@ AtspiAccessible* ActiveCells::cellUnderKeys(AtspiAccessible* focused) {
   GRef<AtspiAccessible> table = ref(focused);
   if (!isTable(focused)) {
     if (GRef<AtspiText> text(atspi_accessible_get_text_iface(focused)); text) return nullptr;
-    int budget = MaxNodesVisited;
+    WalkBudget budget;
     table.reset(findFocused(focused, 1, budget));
     if (!table || table.get() == focused || !isTable(table.get())) return nullptr;
   }
@@ -216,7 +216,7 @@ std::optional<ControlText> ActiveCells::textOf(AtspiAccessible* focused) {
     // A pane left marked focused after the field inside it took the focus
     // (LibreOffice announces its window's root pane last): the focused
     // object below it is the one meant.
-    int budget = MaxNodesVisited;
+    WalkBudget budget;
     target.reset(findFocused(focused, 1, budget));
     if (!target || target.get() == focused) return std::nullopt;
     if (auto t = platform::textOf(target.get())) return t;

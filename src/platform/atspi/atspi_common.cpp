@@ -88,7 +88,7 @@ std::optional<ControlText> textOf(AtspiAccessible* acc) {
 namespace {
 
 // The first focused object below acc (acc left out), as findFocused.
-AtspiAccessible* focusedBelow(AtspiAccessible* acc, int depth, int& budget) {
+AtspiAccessible* focusedBelow(AtspiAccessible* acc, int depth, WalkBudget& budget) {
   // An object that makes its children on request (a sheet with billions of
   // cells) is charged for every child looked at, shown or not.
   const bool onRequest = hasState(acc, ATSPI_STATE_MANAGES_DESCENDANTS);
@@ -101,9 +101,9 @@ AtspiAccessible* focusedBelow(AtspiAccessible* acc, int depth, int& budget) {
   // An application's active window first: another window of the same
   // program could use up the budget before it.
   for (int pass = depth == 0 ? 0 : 1; pass < 2; ++pass) {
-    for (gint i = 0; i < n && budget > 0; ++i) {
+    for (gint i = 0; i < n && budget.left(); ++i) {
       GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(acc, i, &err));
-      if (onRequest) --budget;
+      if (onRequest) --budget.nodes;
       if (err) {
         clearError(err);
         continue;
@@ -118,8 +118,8 @@ AtspiAccessible* focusedBelow(AtspiAccessible* acc, int depth, int& budget) {
 
 }  // namespace
 
-AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget) {
-  if (--budget < 0 || depth > MaxDepth) return nullptr;
+AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, WalkBudget& budget) {
+  if (!budget.spend() || depth > MaxDepth) return nullptr;
   if (!isFocused(acc)) return focusedBelow(acc, depth, budget);
   // A pane can stay marked focused after the field inside it took the focus
   // (LibreOffice's panes do): then the focused object below it is the one

@@ -7,6 +7,7 @@
 #include <atspi/atspi.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,23 @@
 namespace orvex::platform {
 
 constexpr int MaxNodesVisited = 400;  // bound of a search when no focus event was seen
+// Bound of the time one search may take in all. Each call is bounded by the
+// bus timeout, but a program that answers every call late (busy starting, or
+// on a loaded machine) would stretch a search of hundreds of objects over
+// many seconds, with the press silent all that time.
+constexpr std::chrono::milliseconds MaxSearchTime{2000};
+
+// What a search of the tree may still spend: objects visited, and time.
+struct WalkBudget {
+  using Clock = std::chrono::steady_clock;
+  explicit WalkBudget(int nodes = MaxNodesVisited, Clock::time_point until = Clock::now() + MaxSearchTime)
+      : nodes(nodes), until(until) {}
+  int nodes;
+  Clock::time_point until;
+  bool left() const { return nodes > 0 && Clock::now() < until; }
+  // One object more; false once either bound is spent.
+  bool spend() { return --nodes >= 0 && Clock::now() < until; }
+};
 
 template <typename T>
 struct GUnref {
@@ -40,9 +58,9 @@ std::optional<ControlText> textOf(AtspiAccessible* acc);
 
 // Depth-first search for the focused object below acc, through showing
 // objects only (below depth 0), an application's active windows first, and
-// within `budget` visited objects. Of a focused object with a focused one
-// below it, the one below. Returns a new reference or null.
-AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, int& budget);
+// within `budget`. Of a focused object with a focused one below it, the one
+// below. Returns a new reference or null.
+AtspiAccessible* findFocused(AtspiAccessible* acc, int depth, WalkBudget& budget);
 
 // Our own focused field, read directly (never over the bus: the answers would
 // have to come from the thread that is waiting for them).

@@ -124,7 +124,7 @@ struct AtspiControlText::Impl {
     if (owner == 0) return nullptr;
     GRef<AtspiAccessible> app(applicationOfProcess(owner));
     if (!app) return nullptr;
-    int budget = MaxNodesVisited;
+    WalkBudget budget;
     AtspiAccessible* focused = findFocused(app.get(), 0, budget);
     if (focused) setLast(focused, owner);
     return focused;

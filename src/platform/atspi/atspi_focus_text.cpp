@@ -3,6 +3,8 @@
 #include "platform/atspi/atspi_focus_text.h"
 #include "platform/atspi/selection_read.h"
 
+#include "base/press_log.h"
+
 #include <unistd.h>
 
 #include <memory>
@@ -58,6 +60,10 @@ struct AtspiFocusText::Impl {
   QElapsedTimer sinceDeactivated;
   std::string why;
   bool noField = false;  // the last read found the focus on something that is no field
+  // Until when the read under way may search the trees: all its searches
+  // together stay within one bound.
+  WalkBudget::Clock::time_point readUntil = WalkBudget::Clock::time_point::max();
+  const char* via = "";  // how the last focused() found its object, for the press record
 
   static void OnEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -149,12 +155,15 @@ struct AtspiFocusText::Impl {
     if (last && isFocused(last)) {
       // A program in the background may keep the state on its field: it
       // counts only in the active window.
+      via = "the object announced last";
       return inTheActiveWindow(last) ? static_cast<AtspiAccessible*>(g_object_ref(last)) : nullptr;
     }
     if (active && hasState(active, ATSPI_STATE_ACTIVE)) {
-      int budget = MaxNodesVisited;
+      via = "a search of the active window";
+      WalkBudget budget(MaxNodesVisited, readUntil);
       if (AtspiAccessible* f = findFocused(active, 1, budget)) return f;
     }
+    via = "a search of every program";
     return search();
   }
   // The field's text; its program is from now on the one typing must find
@@ -186,7 +195,7 @@ struct AtspiFocusText::Impl {
     gint apps = atspi_accessible_get_child_count(desktop.get(), &err);
     clearError(err);
     const guint self = static_cast<guint>(::getpid());
-    for (gint i = 0; i < apps; ++i) {
+    for (gint i = 0; i < apps && WalkBudget::Clock::now() < readUntil; ++i) {
       GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
       if (err) {
         clearError(err);
@@ -199,7 +208,7 @@ struct AtspiFocusText::Impl {
         GRef<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, &err));
         clearError(err);
         if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE)) continue;
-        int budget = MaxNodesVisited;
+        WalkBudget budget(MaxNodesVisited, readUntil);
         if (AtspiAccessible* f = findFocused(window.get(), 1, budget)) return f;
       }
     }
@@ -258,13 +267,30 @@ bool AtspiFocusText::focusKept() const {
 }
 
 std::optional<ControlText> AtspiFocusText::read(WindowId window) {
+  QElapsedTimer took;
+  took.start();
+  impl_->readUntil = WalkBudget::Clock::now() + MaxSearchTime;
+  const std::optional<ControlText> t = readNow(window);
+  impl_->readUntil = WalkBudget::Clock::time_point::max();
+  if (PressLogOn())
+    PressLog(std::string("read: ") + (t ? "a field" : impl_->noField ? "no field" : "nothing") + " through " +
+             impl_->via + " in " + std::to_string(took.elapsed()) + " ms" +
+             (WalkBudget::Clock::now() >= impl_->readUntil ? " (searches cut short)" : ""));
+  return t;
+}
+
+std::optional<ControlText> AtspiFocusText::readNow(WindowId window) {
   impl_->why.clear();
   impl_->noField = false;
+  impl_->via = "nothing";
   // One of our windows has the focus: its field, without the bus. The
   // caller's window must say so too: on Xwayland, Qt keeps its focus window
   // when the desktop gives the focus to a Wayland program.
   const QWindow* own = QGuiApplication::focusWindow();
-  if (own && window == static_cast<WindowId>(own->winId())) return ownFocusedText();
+  if (own && window == static_cast<WindowId>(own->winId())) {
+    impl_->via = "our own window";
+    return ownFocusedText();
+  }
   impl_->checkConnected();
   if (!impl_->bus) return std::nullopt;
   GRef<AtspiAccessible> found(impl_->focused());
@@ -273,6 +299,7 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   // A Chromium that shows nothing announces no field either: its field
   // through the keyboard, without waiting for one.
   if (!found && impl_->exposesNothing() && selectionRead) {
+    impl_->via = "the keyboard";
     if (auto t = selectionRead->read(window)) {
       impl_->why.clear();
       return t;
@@ -300,8 +327,8 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
       GError* err = nullptr;
       const gint n = atspi_accessible_get_child_count(found.get(), &err);
       clearError(err);
-      int budget = MaxNodesVisited;
-      for (gint c = 0; c < n && budget > 0; ++c) {
+      WalkBudget budget(MaxNodesVisited, impl_->readUntil);
+      for (gint c = 0; c < n && budget.left(); ++c) {
         GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(found.get(), c, &err));
         clearError(err);
         if (!child) continue;

@@ -43,6 +43,7 @@ class AtspiFocusText : public ControlTextReader {
   struct Impl;
 
  private:
+  std::optional<ControlText> readNow(WindowId window);
   std::unique_ptr<Impl> impl_;
 };
 

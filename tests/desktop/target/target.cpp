@@ -8,11 +8,15 @@
 // window has the focus, which a Wayland program needs to use the clipboard at
 // all). With "--inaccessible" as the first argument, or ORVEX_TARGET_HIDDEN=1
 // in the environment, the window stays off the accessibility bus, as many
-// programs do.
+// programs do. With ORVEX_TARGET_BUSY=1 it stands for a busy program with a
+// large window: hundreds of labels, no field with the focus, and a main
+// thread that answers the bus only between naps of 20 ms.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -48,6 +52,19 @@ int main(int argc, char** argv) {
   one->setMaxLength(1 << 20);
   two->setMaxLength(1 << 20);
   if (argc > 1) one->setText(QString::fromUtf8(argv[1]));
+  const bool busy = !qEnvironmentVariableIsEmpty("ORVEX_TARGET_BUSY");
+  QTimer nap;
+  if (busy) {
+    one->setFocusPolicy(Qt::NoFocus);
+    two->setFocusPolicy(Qt::NoFocus);
+    auto* labels = new QWidget;
+    auto* grid = new QVBoxLayout(labels);
+    grid->setSpacing(0);
+    for (int i = 0; i < 600; ++i) grid->addWidget(new QLabel(QString::number(i)));
+    layout->addWidget(labels);
+    QObject::connect(&nap, &QTimer::timeout, [] { QThread::msleep(20); });
+    nap.start(5);
+  }
 
   auto say = [](const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -106,11 +123,11 @@ int main(int argc, char** argv) {
   window.resize(400, 120);
   window.show();
   window.activateWindow();
-  one->setFocus();
+  if (!busy) one->setFocus();
   // Ready once the window really has the keyboard focus.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (window.isActiveWindow() && one->hasFocus()) {
+    if (window.isActiveWindow() && (busy || one->hasFocus())) {
       poll.stop();
       say(QStringLiteral("ready %1").arg(window.winId()));
     } else {

@@ -23,6 +23,7 @@ source "$here/../support/session_end.sh"
 test_user orvex-br "$orvex_exe" "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-br.XXXXXX)
+after_runner end_session "$runtime" "$user"
 cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 # A runner ended by a signal (a test timeout, a stopped run) cleans up too:

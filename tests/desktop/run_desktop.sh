@@ -6,8 +6,10 @@
 set -euo pipefail
 command -v Xvfb >/dev/null && command -v dbus-run-session >/dev/null || exit 77
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 
 work=$(mktemp -d)
+after_runner rm -rf "$work"
 cleanup() {
   xvfb_stop
   rm -rf "$work"
@@ -18,6 +20,10 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
 xvfb_start "$work" 1280x1024x24 || exit 1
+# The tests' temporary files go with the runner's folder, also when a test
+# killed for its time leaves them.
+mkdir "$work/tmp"
+export TMPDIR="$work/tmp"
 export QT_QPA_PLATFORM=xcb
 # Nothing of the user's desktop may answer for the test's (the portal tests
 # tell the program with ORVEX_SESSION that the portals are its desktop).

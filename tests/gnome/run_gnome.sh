@@ -21,6 +21,7 @@ source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-gn "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-gnome.XXXXXX)
+after_runner end_session "$runtime" "$user"
 cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 # A runner ended by a signal (a test timeout, a stopped run) cleans up too:
@@ -36,6 +37,8 @@ cp "$portal_dir/gnome.portal" "$runtime/portals/"
 # repeat it, which says nothing about what was typed.
 mkdir -p "$runtime/config/glib-2.0/settings"
 printf '[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n' >"$runtime/config/glib-2.0/settings/keyfile"
+# Temporary files of the session go with the runtime folder.
+mkdir "$runtime/tmp"
 chown -R "$user" "$runtime"
 chmod 0700 "$runtime"
 
@@ -43,7 +46,7 @@ chmod 0700 "$runtime"
 run_desktop() {
   rm -f "$runtime/out" "$runtime/out.status"
   "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
-    XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
+    XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime/tmp" XDG_CONFIG_HOME="$runtime/config" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
     XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_GNOME_OUT="$runtime/out" \
     dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x800 \
     --wayland-display orvex-gnome -- "$(dirname "$(readlink -f "$0")")/in_gnome.sh" "$@" \

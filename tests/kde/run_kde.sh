@@ -34,7 +34,8 @@ source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-kde "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-kde.XXXXXX)
-cleanup() { end_session "$runtime/home" "$user" && rm -rf "$runtime"; }
+after_runner end_session "$runtime/home" "$user" "$runtime"
+cleanup() { end_session "$runtime/home" "$user" "$runtime"; }
 trap cleanup EXIT
 # A runner ended by a signal (a test timeout, a stopped run) cleans up too:
 # bash runs the EXIT trap only for an exit of its own.
@@ -48,7 +49,9 @@ mkdir "$runtime/bin"
 cp "$kwin" "$runtime/bin/kwin_wayland"
 chmod 0755 "$runtime/bin" "$runtime/bin/kwin_wayland"
 mkdir "$runtime/home"
-chown "$user" "$runtime/home"
+# Temporary files of the session go with the runtime folder.
+mkdir "$runtime/home/tmp"
+chown "$user" "$runtime/home" "$runtime/home/tmp"
 chmod 0700 "$runtime/home"
 if [ "$follow_keys" = yes ]; then
   mkdir "$runtime/home/.config"
@@ -68,7 +71,7 @@ chmod 0644 "$runtime/command"
 chmod 0755 "$runtime/bin/in_kde.sh"
 
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime/home" USER="$user" LANG=C.UTF-8 \
-  XDG_RUNTIME_DIR="$runtime/home" XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland \
+  XDG_RUNTIME_DIR="$runtime/home" TMPDIR="$runtime/home/tmp" XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland \
   XDG_DESKTOP_PORTAL_DIR="$runtime/portals" ORVEX_KDE_COMMAND="$runtime/command" \
   dbus-run-session -- "$runtime/bin/kwin_wayland" --virtual --xwayland --no-lockscreen --socket wayland-orvex \
   --width 1024 --height 768 --exit-with-session "$runtime/bin/in_kde.sh" \

@@ -11,9 +11,11 @@ if ! command -v soffice >/dev/null; then
   exit 1
 fi
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 
 if [ "${1:-}" != --in-session ]; then
   work=$(mktemp -d)
+  after_runner rm -rf "$work"
   cleanup() {
     xvfb_stop
     rm -rf "$work"

@@ -10,9 +10,11 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 require_data_set "$orvex"
 
 work=$(mktemp -d)
+after_runner rm -rf "$work"
 wm=
 orvex_pid=
 cleanup() {

@@ -12,7 +12,9 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
 done
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 work=$(mktemp -d)
+after_runner rm -rf "$work"
 pid=
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null

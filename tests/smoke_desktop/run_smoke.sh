@@ -12,8 +12,10 @@ for tool in Xvfb xdotool xwd; do
 done
 
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/session_end.sh"
 require_data_set "$orvex"
 work=$(mktemp -d)
+after_runner rm -rf "$work"
 orvex_pid=
 cleanup() {
   [ -n "$orvex_pid" ] && kill "$orvex_pid" 2>/dev/null || true

@@ -3,9 +3,15 @@
 # may outlive the session's bus for a moment, and the document portal keeps a
 # FUSE mount in the runtime folder that only its user can look into: removing
 # the folder first fails on any machine with FUSE working.
-#   end_session RUNTIME USER   ends every process of the session (known by
+#   end_session RUNTIME USER [FOLDER]
+#                              ends every process of the session (known by
 #                              its XDG_RUNTIME_DIR), lets go of the mounts
-#                              below RUNTIME as USER, then removes RUNTIME.
+#                              below RUNTIME as USER, then removes RUNTIME
+#                              (and FOLDER, which holds it, when given).
+#   after_runner COMMAND [ARG...]
+#                              runs COMMAND ARG... (a command or one of these
+#                              functions) once this runner has ended, however
+#                              it ended.
 session_pids() {
   local runtime=$1 p
   for p in /proc/[0-9]*; do
@@ -21,8 +27,11 @@ session_mounts() {
 }
 
 end_session() {
-  local runtime=$1 owner=$2 pids m _
-  [ -n "$runtime" ] && [ -d "$runtime" ] || return 0
+  local runtime=$1 owner=$2 folder=${3:-} pids m _
+  if [ -z "$runtime" ] || [ ! -d "$runtime" ]; then
+    [ -z "$folder" ] || rm -rf "$folder"
+    return 0
+  fi
   pids=$(session_pids "$runtime")
   if [ -n "$pids" ]; then
     kill -TERM $pids 2>/dev/null || true
@@ -45,4 +54,18 @@ end_session() {
     session_mounts "$runtime" >&2
     return 1
   }
+  [ -z "$folder" ] || rm -rf "$folder"
+}
+
+# A runner cleans up in its EXIT trap, and turns TERM, INT and HUP into an
+# exit so that the trap runs. But ctest ends a test that runs past its time
+# with SIGKILL, to the runner and to everything below it, and then no trap
+# runs at all. So the cleanup is also left with a janitor outside that tree
+# (its parent ends at once): it waits for the runner to end, then runs the
+# cleanup, which finds nothing left to do when the runner did it itself.
+after_runner() {
+  local command
+  command=$(printf '%q ' "$@")
+  (setsid bash -c 'source "$1"; tail --pid="$2" -f /dev/null; eval "$3"' \
+    after_runner "${BASH_SOURCE[0]}" "$$" "$command" </dev/null >/dev/null 2>&1 &)
 }

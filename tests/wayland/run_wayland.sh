@@ -17,6 +17,7 @@ source "$(dirname "$0")/../support/session_end.sh"
 test_user orvex-wl "$orvex_exe" "$1" || exit 1
 
 runtime=$(mktemp -d /tmp/orvex-wl.XXXXXX)
+after_runner end_session "$runtime" "$user"
 cleanup() { end_session "$runtime" "$user"; }
 trap cleanup EXIT
 # A runner ended by a signal (a test timeout, a stopped run) cleans up too:

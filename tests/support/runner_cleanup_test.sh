@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A runner ended the way ctest ends a test that runs past its time (SIGKILL
+# to the runner and to everything below it; no trap runs) leaves nothing
+# behind: not the X11 runner's folder with the tests' temporary files, not
+# the sway runner's session folder, which belongs to the session's user.
+# usage: runner_cleanup_test.sh ORVEX   Exits 77 (skipped) when Xvfb, sway
+# or dbus-run-session are missing.
+set -euo pipefail
+orvex=$1
+tests=$(cd "$(dirname "$0")/.." && pwd)
+for tool in Xvfb sway wtype dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "$tool missing" >&2; exit 77; }
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+chmod 1777 "$out"  # the sway session's user writes there too
+
+# As ctest ends a test: the process is stopped, what runs below it is ended
+# the same way, then it is killed.
+kill_tree() {
+  local c
+  kill -STOP "$1" 2>/dev/null || true
+  for c in $(ps -o pid= --ppid "$1"); do kill_tree "$c"; done
+  kill -KILL "$1" 2>/dev/null || true
+}
+
+wait_until() {  # SECONDS COMMAND...
+  local i
+  for i in $(seq 1 $(($1 * 20))); do
+    "${@:2}" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+session_gone() {  # FOLDER: neither the folder nor a process of its session is left
+  [ ! -e "$1" ] || return 1
+  ! grep -qsxF "XDG_RUNTIME_DIR=$1" < <(cat /proc/[0-9]*/environ 2>/dev/null | tr '\0' '\n')
+}
+
+failed=0
+check() {  # NAME RUNNER...: the runner's command tells its TMPDIR, then waits to be killed
+  local name=$1 tmp folder
+  shift
+  "$@" "$(command -v bash)" -c 'echo "$TMPDIR" >"$0.new" && mv "$0.new" "$0" && exec sleep 600' "$out/$name" &
+  local runner=$!
+  if ! wait_until 60 test -s "$out/$name"; then
+    echo "$name: the runner's command did not start" >&2
+    kill_tree "$runner"
+    failed=1
+    return
+  fi
+  tmp=$(cat "$out/$name")
+  folder=$(dirname "$tmp")
+  case "$tmp" in
+    /tmp/*/tmp) ;;
+    *) echo "$name: the tests' temporary files go to $tmp, outside the runner's folder" >&2; failed=1 ;;
+  esac
+  kill_tree "$runner"
+  wait "$runner" 2>/dev/null || true
+  if wait_until 20 session_gone "$folder"; then
+    echo "$name: nothing left of $folder"
+  else
+    echo "$name: $folder is still there after the runner was killed:" >&2
+    ls -la "$folder" >&2 || true
+    failed=1
+  fi
+}
+
+check x11 "$tests/desktop/run_desktop.sh"
+check sway "$tests/wayland/run_wayland.sh" "$orvex"
+exit $failed

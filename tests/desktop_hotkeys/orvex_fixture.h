@@ -80,6 +80,7 @@ class SessionOrvex {
     return waitUntil(shown, 60000) && waitUntil([] { return OrvexCommand({"--show"}) == 0; }, 30000);
   }
   bool running() const { return process_.state() == QProcess::Running; }
+  qint64 pid() const { return process_.processId(); }
 
   // `orvex ARGS` as a desktop's key binding runs it.
   int command(const QStringList& args, QString* err = nullptr) const { return OrvexCommand(args, err); }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -120,6 +121,26 @@ TEST_F(HotKeysOnWayland, APressAfterTheCompositorReloadsTypesTheSameText) {
                                                     << target.field(2).toStdString();
     EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
   }
+}
+
+// The compositor announces a bound key at once, while the toolkit learns that
+// our window lost the keyboard only a round trip later. A program busy (here:
+// stopped) while the user turns from its window to another and presses the
+// hot key must still read and type into the other window, not take the
+// press for one made in its own.
+TEST_F(HotKeysOnWayland, APressRightAfterTurningFromOurWindowGoesToTheNewWindow) {
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]<TAB>[ZIP]"));
+  ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000", true); }, 15000));
+  ASSERT_EQ(::kill(static_cast<pid_t>(orvex.pid()), SIGSTOP), 0);
+  Target target("84101 ");
+  const bool focused = Focused(target);
+  const bool pressed = focused && Keys({"ctrl", "shift"}, "z");
+  ::kill(static_cast<pid_t>(orvex.pid()), SIGCONT);
+  ASSERT_TRUE(focused);
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(target.fieldIs(2, "84101", 15000)) << target.field(1).toStdString() << " | "
+                                                  << target.field(2).toStdString();
+  EXPECT_EQ(target.field(1).toStdString(), "84101 Salt Lake City, UT");
 }
 
 // A Wayland program cannot see which keys the user still holds, so it cannot

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/press_log.h"
 #include "base/xdg_dirs.h"
 #include "platform/dbus/bus_trigger.h"
 #include "platform/portal/global_shortcut_hooks.h"
@@ -310,9 +311,24 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   }
   auto bus = std::make_unique<BusTriggerHooks>(std::move(inner), hotKeysOnlyByBus);
   bus->capsLockOn = [k = keys_.get()] { return k->capsLockOn(); };
-  bus->focusedWindow = [f = focus_.get(), notePress] {
+  // sway announces a press at once, while the toolkit learns that the focus
+  // left our window only a round trip after the compositor moved it: a press
+  // made just after the user turned to another program (ours busy meanwhile)
+  // would pass for one in our window. The compositor's word decides there.
+  std::function<bool()> focusElsewhere;
+  if (choice_.session == DesktopSession::WaylandWlr && !qEnvironmentVariableIsEmpty("SWAYSOCK"))
+    focusElsewhere = [socket = qEnvironmentVariable("SWAYSOCK")] {
+      const std::optional<qint64> pid = SwayFocusedProcess(socket);
+      return pid && *pid != QCoreApplication::applicationPid();
+    };
+  bus->focusedWindow = [f = focus_.get(), notePress, focusElsewhere] {
     if (notePress) notePress();
-    return f->focusedWindow();
+    const WindowId w = f->focusedWindow();
+    if (w != 0 && focusElsewhere && focusElsewhere()) {
+      PressLog("press: the compositor has the focus on another program, the toolkit not yet");
+      return WindowId{0};
+    }
+    return w;
   };
   bus->keysHeld = keysHeld;
   std::vector<std::string> names;

@@ -1,7 +1,10 @@
 #include "platform/wayland/sway_bindings.h"
 
+#include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@ constexpr char Magic[] = "i3-ipc";
 constexpr int MagicSize = 6;
 constexpr int HeaderSize = MagicSize + 8;
 constexpr quint32 Subscribe = 2;
+constexpr quint32 GetTree = 4;
 constexpr quint32 BindingEvent = 0x80000005;
 // A message larger than this is not the compositor's: the link is dropped
 // rather than buffered without end.
@@ -31,21 +35,74 @@ QByteArray Message(quint32 type, const QByteArray& payload) {
   return m + payload;
 }
 
+// A connected socket to the compositor's IPC, or -1.
+int Connect(const QString& socketPath) {
+  const QByteArray path = socketPath.toLocal8Bit();
+  sockaddr_un addr{};
+  if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof addr.sun_path) return -1;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // A local connection is made or refused at once.
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The pid of the focused node below node (0 for a focused node without one,
+// a workspace); nullopt when none below it is focused.
+std::optional<qint64> FocusedPid(const QJsonObject& node) {
+  if (node.value(QStringLiteral("focused")).toBool()) return node.value(QStringLiteral("pid")).toInteger(0);
+  for (const char* kids : {"nodes", "floating_nodes"})
+    for (const QJsonValue& kid : node.value(QLatin1String(kids)).toArray())
+      if (auto pid = FocusedPid(kid.toObject())) return pid;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<qint64> SwayFocusedProcess(const QString& socketPath, int timeoutMs) {
+  const int fd = Connect(socketPath);
+  if (fd < 0) return std::nullopt;
+  const QByteArray request = Message(GetTree, {});
+  QByteArray reply;
+  bool whole = false;
+  if (::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) == request.size()) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0) continue;
+      char chunk[16384];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+      if (n > 0) reply.append(chunk, n);
+      if (reply.size() < HeaderSize) continue;
+      quint32 header[2];
+      std::memcpy(header, reply.constData() + MagicSize, sizeof header);
+      if (std::memcmp(reply.constData(), Magic, MagicSize) != 0 || header[0] > MaxPayload || header[1] != GetTree) break;
+      if (reply.size() >= HeaderSize + static_cast<qsizetype>(header[0])) {
+        reply = reply.mid(HeaderSize, header[0]);
+        whole = true;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!whole) return std::nullopt;
+  const QJsonDocument tree = QJsonDocument::fromJson(reply);
+  if (!tree.isObject()) return std::nullopt;
+  return FocusedPid(tree.object()).value_or(0);
+}
 
 SwayBindings::SwayBindings(const QString& socketPath, std::function<void(int)> pressed, QObject* parent)
     : QObject(parent), pressed_(std::move(pressed)) {
-  const QByteArray path = socketPath.toLocal8Bit();
-  sockaddr_un addr{};
-  if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof addr.sun_path) return;
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fd_ = Connect(socketPath);
   if (fd_ < 0) return;
-  // A local connection is made or refused at once.
   const QByteArray subscribe = Message(Subscribe, R"(["binding"])");
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::send(fd_, subscribe.constData(), static_cast<std::size_t>(subscribe.size()), MSG_NOSIGNAL) != subscribe.size()) {
+  if (::send(fd_, subscribe.constData(), static_cast<std::size_t>(subscribe.size()), MSG_NOSIGNAL) != subscribe.size()) {
     close();
     return;
   }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvex::platform {
 
@@ -34,5 +35,11 @@ class SwayBindings : public QObject {
   std::function<void(int)> pressed_;
   bool subscribed_ = false;
 };
+
+// The process whose window has the compositor's keyboard focus (0: none
+// has), asked over a connection of its own; nullopt when the compositor gives
+// no answer within timeoutMs. The toolkit learns that the focus left one of
+// our windows only a round trip after the compositor moved it.
+std::optional<qint64> SwayFocusedProcess(const QString& socketPath, int timeoutMs = 300);
 
 }  // namespace orvex::platform

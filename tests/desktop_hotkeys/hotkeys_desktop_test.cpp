@@ -269,8 +269,11 @@ TEST_F(HotKeysOnDesktop, ATerminalIsNotReadAndGetsNoKeys) {
   ASSERT_TRUE(dir.isValid());
   const QString line = dir.filePath("line");
   QProcess xterm;
+  // The shell says when its prompt is up: keys typed before xterm has set up
+  // its terminal are thrown away with the terminal's input (1 loaded run lost
+  // the test's own "8" that way).
   xterm.start("xterm", {"-T", "orvex-terminal", "-e", "sh", "-c",
-                        "printf 'zip> '; IFS= read -r l; printf '%s' \"$l\" > \"$0\"", line});
+                        "printf 'zip> '; : > \"$0.ready\"; IFS= read -r l; printf '%s' \"$l\" > \"$0\"", line});
   ASSERT_TRUE(xterm.waitForStarted(10000));
   struct End {
     QProcess& p;
@@ -284,6 +287,7 @@ TEST_F(HotKeysOnDesktop, ATerminalIsNotReadAndGetsNoKeys) {
     const auto ids = visibleWindows("^orvex-terminal$");
     return (term = ids.isEmpty() ? 0 : ids.first()) != 0;
   }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(line + ".ready"); }, 30000));
   ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(term)}));
   ASSERT_TRUE(run("xdotool", {"type", "84101"}));
   Display* d = XOpenDisplay(nullptr);

@@ -42,7 +42,7 @@ failed=0
 check() {  # NAME RUNNER...: the runner's command tells its TMPDIR, then waits to be killed
   local name=$1 tmp folder
   shift
-  "$@" "$(command -v bash)" -c 'echo "$TMPDIR" >"$0.new" && mv "$0.new" "$0" && exec sleep 600' "$out/$name" &
+  "$@" "$(command -v bash)" -c 'printf "%s\n%s\n" "$TMPDIR" "$DBUS_SESSION_BUS_ADDRESS" >"$0.new" && mv "$0.new" "$0" && exec sleep 600' "$out/$name" &
   local runner=$!
   if ! wait_until 60 test -s "$out/$name"; then
     echo "$name: the runner's command did not start" >&2
@@ -50,14 +50,18 @@ check() {  # NAME RUNNER...: the runner's command tells its TMPDIR, then waits t
     failed=1
     return
   fi
-  tmp=$(cat "$out/$name")
+  tmp=$(sed -n 1p "$out/$name")
   folder=$(dirname "$tmp")
+  # The session bus killed with the rest leaves its socket in /tmp, as a
+  # test killed for its time does: this test's own leftover, removed below.
+  bus=$(sed -n '2s/.*unix:path=\([^,]*\).*/\1/p' "$out/$name")
   case "$tmp" in
     /tmp/*/tmp) ;;
     *) echo "$name: the tests' temporary files go to $tmp, outside the runner's folder" >&2; failed=1 ;;
   esac
   kill_tree "$runner"
   wait "$runner" 2>/dev/null || true
+  case "$bus" in /tmp/dbus-*) rm -f "$bus" ;; esac
   if wait_until 20 session_gone "$folder"; then
     echo "$name: nothing left of $folder"
   else

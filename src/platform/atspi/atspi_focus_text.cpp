@@ -271,11 +271,11 @@ std::optional<ControlText> AtspiFocusText::read(WindowId window) {
   took.start();
   impl_->readUntil = WalkBudget::Clock::now() + MaxSearchTime;
   const std::optional<ControlText> t = readNow(window);
+  const bool cutShort = WalkBudget::Clock::now() >= impl_->readUntil;
   impl_->readUntil = WalkBudget::Clock::time_point::max();
   if (PressLogOn())
     PressLog(std::string("read: ") + (t ? "a field" : impl_->noField ? "no field" : "nothing") + " through " +
-             impl_->via + " in " + std::to_string(took.elapsed()) + " ms" +
-             (WalkBudget::Clock::now() >= impl_->readUntil ? " (searches cut short)" : ""));
+             impl_->via + " in " + std::to_string(took.elapsed()) + " ms" + (cutShort ? " (searches cut short)" : ""));
   return t;
 }
 

@@ -38,10 +38,18 @@ session_gone() {  # FOLDER: neither the folder nor a process of its session is l
   ! grep -qsxF "XDG_RUNTIME_DIR=$1" < <(cat /proc/[0-9]*/environ 2>/dev/null | tr '\0' '\n')
 }
 
+lock_holder_gone() {  # LOCK: gone, or naming a process that has ended
+  local pid
+  [ -e "$1" ] || return 0
+  pid=$(tr -dc '0-9' <"$1" 2>/dev/null)
+  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null
+}
+
 failed=0
 check() {  # NAME RUNNER...: the runner's command tells its TMPDIR, then waits to be killed
-  local name=$1 tmp folder
+  local name=$1 tmp folder locks_before
   shift
+  locks_before=$(ls /tmp/.X*-lock 2>/dev/null || true)
   "$@" "$(command -v bash)" -c 'printf "%s\n%s\n" "$TMPDIR" "$DBUS_SESSION_BUS_ADDRESS" >"$0.new" && mv "$0.new" "$0" && exec sleep 600' "$out/$name" &
   local runner=$!
   if ! wait_until 60 test -s "$out/$name"; then
@@ -59,11 +67,19 @@ check() {  # NAME RUNNER...: the runner's command tells its TMPDIR, then waits t
     /tmp/*/tmp) ;;
     *) echo "$name: the tests' temporary files go to $tmp, outside the runner's folder" >&2; failed=1 ;;
   esac
+  local locks
+  locks=$(comm -13 <(echo "$locks_before") <(ls /tmp/.X*-lock 2>/dev/null || true))
   kill_tree "$runner"
   wait "$runner" 2>/dev/null || true
   case "$bus" in /tmp/dbus-*) rm -f "$bus" ;; esac
   if wait_until 20 session_gone "$folder"; then
     echo "$name: nothing left of $folder"
+    # sway's X display (its lock and socket, for Xwayland) is left by the
+    # SIGKILL too, as with a test killed for its time; the process named in
+    # the lock may end a moment after the session: this test's own leftover.
+    for lock in $locks; do
+      wait_until 10 lock_holder_gone "$lock" && rm -f "$lock" "/tmp/.X11-unix/X$(basename "$lock" | tr -dc '0-9')"
+    done
   else
     echo "$name: $folder is still there after the runner was killed:" >&2
     ls -la "$folder" >&2 || true

@@ -55,6 +55,21 @@ end_session() {
     return 1
   }
   [ -z "$folder" ] || rm -rf "$folder"
+  clear_stale_x_locks "$owner"
+}
+
+# An X server killed with its session (Xwayland under sway, Xvfb under a
+# killed runner) leaves its display's lock and socket in /tmp. A lock of
+# owner's whose server is gone is stale; one whose pid lives is left alone.
+clear_stale_x_locks() {
+  local owner=$1 lock pid n
+  for lock in /tmp/.X[0-9]*-lock; do
+    [ -f "$lock" ] && [ "$(stat -c %U "$lock" 2>/dev/null)" = "$owner" ] || continue
+    pid=$(tr -dc '0-9' <"$lock" 2>/dev/null)
+    [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null || continue
+    n=${lock#/tmp/.X}
+    rm -f "$lock" "/tmp/.X11-unix/X${n%-lock}"
+  done
 }
 
 # A runner cleans up in its EXIT trap, and turns TERM, INT and HUP into an

@@ -27,7 +27,14 @@ stage_done "full build"
 # folder starts from the times recorded here.
 costs="$top/build/Testing/Temporary/CTestCostData.txt"
 [ -f "$costs" ] || { mkdir -p "$(dirname "$costs")" && cp "$top/tests/ctest_costs.txt" "$costs"; }
-(cd "$top/build" && ctest --output-on-failure -j"$jobs")
+# On a failure, a short account of it comes last, where a cut log keeps it.
+run_ctest() {
+  local dir=$1 rc=0
+  shift
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") || rc=$?
+  [ $rc -eq 0 ] || { bash "$top/scripts/failure_digest.sh" "$dir"; exit $rc; }
+}
+run_ctest "$top/build"
 stage_done "tests"
 
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -35,8 +42,7 @@ configure_build "$top" "$top/build-san" -DCMAKE_BUILD_TYPE=Debug -DORVEX_GUI=OFF
   -DORVEX_SANITIZE=ON -DORVEX_DATASET=OFF
 cmake --build "$top/build-san" -j"$jobs"
 stage_done "sanitizer build"
-(cd "$top/build-san" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" -L core)
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$top/build-san" -L core
 stage_done "sanitizer tests"
 
 echo "== Fuzz targets (${fuzz_seconds}s each)"

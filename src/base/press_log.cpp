@@ -48,7 +48,7 @@ struct Watch {
       hold.unlock();
       PressLog("press still running after " + std::to_string(StuckPressMs) +
                " ms (a box or the entry dialog may be waiting for the user); where the program is:");
-      if (auto* r = report.load(); r && TheLog().file) r(fileno(TheLog().file));
+      if (auto* r = report.load(); r && PressLogOn()) r(PressLogFd());
       hold.lock();
       changed.wait(hold, [&] { return press != mine; });
     }
@@ -77,6 +77,8 @@ void Mark(bool running) {
 }  // namespace
 
 bool PressLogOn() { return TheLog().file != nullptr; }
+
+int PressLogFd() { return TheLog().file ? fileno(TheLog().file) : -1; }
 
 void PressBegins() { Mark(true); }
 void PressEnds() { Mark(false); }

@@ -10,6 +10,9 @@ namespace orvex {
 
 bool PressLogOn();
 void PressLog(std::string_view what);
+// The record's file descriptor (-1 when off), for writers that may not take
+// locks (a signal handler).
+int PressLogFd();
 
 // A hot key press begins and ends. With the record on, a press still running
 // after StuckPressMs is noted once, and the reporter (when one is set) writes

@@ -35,7 +35,7 @@ constexpr int Rounds = 3;
 const char* const Filled = "|zip=84101|city=Salt Lake City, UT|area=|ce=|";
 
 // The field hot key reads "84101" from the ZIP input and types the format.
-void FieldHotKeyRounds(Browser& browser) {
+void FieldHotKeyRounds(Browser& browser, const desktop::SessionOrvex& orvex) {
   for (int round = 0; round < Rounds; ++round) {
     SCOPED_TRACE(round);
     if (round > 0) {
@@ -54,7 +54,7 @@ void FieldHotKeyRounds(Browser& browser) {
       ASSERT_TRUE(Key("ctrl+shift+z"));
     }
     EXPECT_TRUE(waitUntil([&] { return browser.title().contains(Filled); }, 20000))
-        << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+        << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "") << orvex.ended();
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -62,7 +62,7 @@ void FieldHotKeyRounds(Browser& browser) {
 // The clipboard hot key, its <TAB>s going through the form. The ZIP code is
 // copied from the ZIP input in the browser and pasted into the next field
 // (which shows that the clipboard holds it); the hot key is pressed there.
-void ClipboardHotKey(Browser& browser) {
+void ClipboardHotKey(Browser& browser, const desktop::SessionOrvex& orvex) {
   // A loaded browser on sway sometimes takes the paste before the Tab: the
   // user's part is tried again on a fresh page (the hot key is pressed once).
   const auto pasted = [&] { return browser.title().contains("|zip=84101|city=84101|area=|"); };
@@ -74,23 +74,23 @@ void ClipboardHotKey(Browser& browser) {
   ASSERT_TRUE(pasted()) << browser.title().toStdString();
   ASSERT_TRUE(Key("ctrl+shift+a"));
   EXPECT_TRUE(waitUntil([&] { return browser.title().contains("|zip=84101|city=84101|area=Salt Lake City, UT|ce=84101|"); }, 20000))
-      << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+      << browser.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "") << orvex.ended();
 }
 
 TEST_F(BrowserHotKeys, Firefox) {
   Browser firefox(Kind::Firefox, dir(), "84101");
   std::string why;
   ASSERT_TRUE(firefox.ready(why)) << why;
-  FieldHotKeyRounds(firefox);
-  ClipboardHotKey(firefox);
+  FieldHotKeyRounds(firefox, orvex);
+  ClipboardHotKey(firefox, orvex);
 }
 
 TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
   Browser chromium(Kind::ChromiumAccessible, dir(), "84101");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
-  FieldHotKeyRounds(chromium);
-  ClipboardHotKey(chromium);
+  FieldHotKeyRounds(chromium, orvex);
+  ClipboardHotKey(chromium, orvex);
 }
 
 // Chromium on its defaults shows no page to an assistive technology: the field
@@ -100,9 +100,9 @@ TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
 // On sway the read through the keyboard is not made yet (an offer of a
 // selection made before the keys cannot be told from theirs): the notice
 // names the flag and the field stays as it was.
-void ExpectTheNoticeOnSway(Browser& chromium, const QString& unchanged) {
+void ExpectTheNoticeOnSway(Browser& chromium, const QString& unchanged, const desktop::SessionOrvex& orvex) {
   ASSERT_TRUE(Key("ctrl+shift+x"));
-  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000));
+  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000)) << orvex.ended();
   EXPECT_TRUE(chromium.title().contains(unchanged)) << chromium.title().toStdString();
 }
 
@@ -111,7 +111,7 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsIsReadThroughTheKeyboard) {
   Browser chromium(Kind::Chromium, dir(), "84101", "&city=kept");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
-  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|zip=84101|city=kept|");
+  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|zip=84101|city=kept|", orvex);
   // The user's clipboard: the city input's text, copied (Tab selects it all);
   // then the caret back at the end of the ZIP code.
   ASSERT_TRUE(Key("Tab") && Key("ctrl+c") && Key("shift+Tab") && Key("End"));
@@ -123,7 +123,8 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsIsReadThroughTheKeyboard) {
     }
     ASSERT_TRUE(Key("ctrl+shift+x"));
     const bool typed = waitUntil([&] { return chromium.title().contains("|zip=84101; Salt Lake City, UT|city=kept|"); }, 20000);
-    EXPECT_TRUE(typed) << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+    EXPECT_TRUE(typed) << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "")
+                       << orvex.ended();
     right += typed;
     if (!typed && BoxShown("Orvex 2000 Error")) {
       ASSERT_TRUE(Key("Return"));
@@ -142,10 +143,10 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsTypesAtTheCaretOfATextarea) {
   Browser chromium(Kind::Chromium, dir(), "area", "&area=Ship%20to%2084101%20today&focus=area&caret=13");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
-  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|area=Ship to 84101 today|");
+  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|area=Ship to 84101 today|", orvex);
   ASSERT_TRUE(Key("ctrl+shift+x"));
   EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|area=Ship to 84101; Salt Lake City, UT today|"); }, 20000))
-      << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "");
+      << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "") << orvex.ended();
 }
 
 // Where the read finds no ZIP code (Chromium on its defaults, a field
@@ -160,7 +161,7 @@ TEST_F(BrowserHotKeys, ChromiumDefaultsWithFirefoxInTheBackground) {
   ASSERT_TRUE(waitUntil([&] { return chromium.title().contains("|zip=none|city=|area=|ce=|"); }));
 
   ASSERT_TRUE(Key("ctrl+shift+z"));
-  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000));
+  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000)) << orvex.ended();
   EXPECT_TRUE(chromium.title().contains("|zip=none|city=|area=|ce=|")) << chromium.title().toStdString();
   EXPECT_TRUE(firefox.title().contains("|zip=84101|city=|area=|ce=|")) << firefox.title().toStdString();
 }
@@ -200,7 +201,7 @@ TEST(BrowserKeyItIn, FirefoxGetsTheWholeExpansionInEveryShowMethod) {
       for (const char* key : {"8", "4", "1", "0", "1", "Return"}) ASSERT_TRUE(Key(key));
       EXPECT_TRUE(waitUntil([&] { return firefox.title().contains("|zip=" + mark + "|city=Salt Lake City, UT|"); },
                             20000))
-          << firefox.title().toStdString() << (BoxShown("Orvex 2000 Notice") ? " (notice shown)" : "");
+          << firefox.title().toStdString() << (BoxShown("Orvex 2000 Notice") ? " (notice shown)" : "") << orvex.ended();
       if (::testing::Test::HasFailure()) return;
     }
   }

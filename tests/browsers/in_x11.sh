@@ -2,6 +2,8 @@
 # Inside run_browsers.sh's session: a private X server with openbox as the
 # window manager, then the command.
 set -euo pipefail
+# The runner's output is on fd 3 (the session bus has a log of its own).
+{ true >&3; } 2>/dev/null && exec 2>&3 3>&-
 source "$(dirname "$0")/../support/xvfb.sh"
 work=$XDG_RUNTIME_DIR/x11
 mkdir -p "$work"
@@ -19,4 +21,5 @@ set +e
 "$@"
 rc=$?
 set -e
+[ $rc -eq 0 ] || { echo "--- session bus log" >&2; tail -n 20 "$XDG_RUNTIME_DIR/bus.log" >&2; }
 exit $rc

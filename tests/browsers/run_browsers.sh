@@ -36,6 +36,8 @@ chmod 0700 "$runtime"
 mkdir "$runtime/tmp"
 chown "$user" "$runtime/tmp"
 
+# The session bus and the services it starts write to a log of their own;
+# the command's output goes to this runner's (fd 3, taken back in in_x11.sh).
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime/tmp" \
   QT_QPA_PLATFORM=xcb ${ORVEX_BENCH_HOLD_MS:+ORVEX_BENCH_HOLD_MS=$ORVEX_BENCH_HOLD_MS} \
-  dbus-run-session -- "$here/in_x11.sh" "$@"
+  dbus-run-session -- "$here/in_x11.sh" "$@" 3>&2 2>"$runtime/bus.log"

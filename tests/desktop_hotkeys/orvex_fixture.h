@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "support/datadir_builder.h"
 
@@ -81,6 +82,13 @@ class SessionOrvex {
   }
   bool running() const { return process_.state() == QProcess::Running; }
   qint64 pid() const { return process_.processId(); }
+  // For a failure's message: empty while the program runs.
+  std::string ended() const {
+    if (running()) return {};
+    return process_.exitStatus() == QProcess::CrashExit ? " (the program crashed)"
+                                                        : " (the program has ended, code " +
+                                                              std::to_string(process_.exitCode()) + ")";
+  }
 
   // `orvex ARGS` as a desktop's key binding runs it.
   int command(const QStringList& args, QString* err = nullptr) const { return OrvexCommand(args, err); }

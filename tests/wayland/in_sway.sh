@@ -2,6 +2,8 @@
 # Inside run_wayland.sh's session: starts headless sway with one output,
 # waits for it, runs the command with WAYLAND_DISPLAY set, stops sway.
 set -euo pipefail
+# The runner's output is on fd 3 (the session bus has a log of its own).
+{ true >&3; } 2>/dev/null && exec 2>&3 3>&-
 log="$XDG_RUNTIME_DIR/sway.log"
 sway -c "$ORVEX_WL_CONFIG" >"$log" 2>&1 &
 sway_pid=$!
@@ -34,5 +36,5 @@ set +e
 "$@"
 rc=$?
 set -e
-[ $rc -eq 0 ] || { echo "--- sway log" >&2; tail -n 40 "$log" >&2; }
+[ $rc -eq 0 ] || { echo "--- sway log" >&2; tail -n 40 "$log" >&2; echo "--- session bus log" >&2; tail -n 20 "$XDG_RUNTIME_DIR/bus.log" >&2; }
 exit $rc

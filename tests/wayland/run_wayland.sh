@@ -37,7 +37,10 @@ bindsym Ctrl+Shift+x exec $orvex_exe --hotkey 23
 CONF
 chmod 0644 "$runtime/sway.config"
 
+# The session bus and the services it starts (portals failing for want of a
+# desktop, at every browser start) write to a log of their own; the command's
+# output goes to this runner's (fd 3, taken back in in_sway.sh).
 "${run_as[@]}" env -i PATH="$PATH" HOME="$runtime" USER="$user" LANG=C.UTF-8 \
   XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime/tmp" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   ORVEX_WL_CONFIG="$runtime/sway.config" ${ORVEX_BENCH_HOLD_MS:+ORVEX_BENCH_HOLD_MS=$ORVEX_BENCH_HOLD_MS} \
-  dbus-run-session -- "$(dirname "$0")/in_sway.sh" "$@"
+  dbus-run-session -- "$(dirname "$0")/in_sway.sh" "$@" 3>&2 2>"$runtime/bus.log"

@@ -6,7 +6,8 @@
 namespace orvex::platform {
 
 // Called on the main thread: a stuck press then has the main thread write
-// its stack to the press record.
+// its stack to the press record, and a crash (any thread) writes the
+// crashing thread's stack there before the process ends as it would have.
 void ReportStuckPressStacks();
 
 }  // namespace orvex::platform

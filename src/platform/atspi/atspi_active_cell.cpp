@@ -15,10 +15,6 @@ constexpr int MaxCellsLooked = 1000;
 // are there too).
 constexpr int MaxEditorSearch = 100;
 
-GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
-  return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
-}
-
 bool isTable(AtspiAccessible* acc) { return GRef<AtspiTable>(atspi_accessible_get_table_iface(acc)) != nullptr; }
 
 // Row and column of a cell that the table handed out.
@@ -126,18 +122,19 @@ void ActiveCells::onEvent(AtspiEvent* event, void* self) {
 }
 
 AtspiAccessible* ActiveCells::announcedCell(AtspiAccessible* table) {
-  if (table_.get() != table || !cell_ || !isFocused(cell_.get())) return nullptr;
-  return static_cast<AtspiAccessible*>(g_object_ref(cell_.get()));
+  GRef<AtspiAccessible> cell = table_.get() == table ? ref(cell_.get()) : nullptr;
+  if (!cell || !isFocused(cell.get())) return nullptr;
+  return cell.release();
 }
 
 AtspiAccessible* ActiveCells::activeCell(AtspiAccessible* table) {
-  if (table_.get() == table && cell_ && isFocused(cell_.get())) {
+  if (GRef<AtspiAccessible> cell = table_.get() == table ? ref(cell_.get()) : nullptr; cell && isFocused(cell.get())) {
     if (PressLogOn()) {
       gint row = -1, col = -1;
-      if (GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table)); grid) cellPosition(grid.get(), cell_.get(), row, col);
+      if (GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table)); grid) cellPosition(grid.get(), cell.get(), row, col);
       PressLog("cell: the announced cell, row " + std::to_string(row) + " column " + std::to_string(col));
     }
-    return static_cast<AtspiAccessible*>(g_object_ref(cell_.get()));
+    return cell.release();
   }
   GRef<AtspiTable> grid(atspi_accessible_get_table_iface(table));
   if (!grid) return nullptr;

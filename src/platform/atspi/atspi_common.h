@@ -44,6 +44,14 @@ struct GUnref {
 template <typename T>
 using GRef = std::unique_ptr<T, GUnref<T>>;
 
+// A reference of the caller's own. Any call on the bus can run the event
+// handlers (libatspi hands over the events it held back as each call
+// returns), and they replace or drop the objects kept in members: such an
+// object is passed to a call, or used after one, only through this.
+inline GRef<AtspiAccessible> ref(AtspiAccessible* acc) {
+  return GRef<AtspiAccessible>(acc ? static_cast<AtspiAccessible*>(g_object_ref(acc)) : nullptr);
+}
+
 void clearError(GError*& e);
 
 bool hasState(AtspiAccessible* acc, AtspiStateType state);

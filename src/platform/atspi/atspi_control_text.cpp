@@ -106,18 +106,18 @@ struct AtspiControlText::Impl {
   // The object with the focus in the program owning the X focus (owner; 0
   // when unknown); a new reference or null.
   AtspiAccessible* focusedObject(guint owner) {
-    if (lastFocused && (owner == 0 || owner == lastFocusedPid)) {
+    GRef<AtspiAccessible> last = ref(lastFocused);
+    const bool windowLeft = lastWindowLeft;
+    if (last && (owner == 0 || owner == lastFocusedPid)) {
       // The key grab deactivates some programs' windows (Firefox) at the
       // press and the field gets the focus back 100-250 ms after the keys are
       // let go; the program has the X focus, so that field is the one.
-      if (owner != 0 && lastWindowLeft && isShowing(lastFocused))
-        return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
-      if (isFocused(lastFocused)) return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+      if (owner != 0 && windowLeft && isShowing(last.get())) return last.release();
+      if (isFocused(last.get())) return last.release();
       // Its window was deactivated (a key grab does that to some programs)
       // while the X focus stayed in its program: the field that gets the
       // focus back when the window does.
-      if (owner != 0 && isShowing(lastFocused) && !inActiveWindow(lastFocused))
-        return static_cast<AtspiAccessible*>(g_object_ref(lastFocused));
+      if (owner != 0 && isShowing(last.get()) && !inActiveWindow(last.get())) return last.release();
     }
     // No announcement seen (the program had the focus before we started):
     // look for the focused object in the target program's tree.

@@ -114,13 +114,21 @@ struct AtspiFocusText::Impl {
     // is many calls from its window, each waiting on a program that is busy
     // with the keys of the press.
     if (acc) QTimer::singleShot(0, &connected, [this, acc] {
-      if (acc == last) topOfLast();
+      if (acc != last) return;
+      GRef<AtspiAccessible> top(topOfLast());  // kept in lastTop for the press
     });
   }
-  // The top-level window of last (not owned; null when unknown).
+  // The top-level window of last (a new reference; null when unknown). The
+  // walk up can run the event handlers: what it finds is kept only for the
+  // object it started from.
   AtspiAccessible* topOfLast() {
-    if (!lastTop && last) lastTop = topLevelOf(last);
-    return lastTop;
+    if (!lastTop && last) {
+      GRef<AtspiAccessible> of = ref(last);
+      GRef<AtspiAccessible> top(topLevelOf(of.get()));
+      if (of.get() != last) return top.release();
+      if (!lastTop) lastTop = ref(top.get()).release();
+    }
+    return ref(lastTop).release();
   }
   void setActive(AtspiAccessible* acc) { Set(active, acc); }
   void clearDeactivated() {
@@ -142,8 +150,7 @@ struct AtspiFocusText::Impl {
   // says so, and no other program's window has been activated since (a
   // program may announce the activation from another object of its own).
   bool inTheActiveWindow(AtspiAccessible* acc) {
-    GRef<AtspiAccessible> top(acc == last ? static_cast<AtspiAccessible*>(topOfLast() ? g_object_ref(topOfLast()) : nullptr)
-                                          : topLevelOf(acc));
+    GRef<AtspiAccessible> top(acc == last ? topOfLast() : topLevelOf(acc));
     if (!top || !hasState(top.get(), ATSPI_STATE_ACTIVE)) return false;
     return !active || top.get() == active || processOf(top.get()) == activePid;
   }
@@ -152,16 +159,17 @@ struct AtspiFocusText::Impl {
   // window (no focus event seen yet: the program had the focus before we
   // started). A new reference or null.
   AtspiAccessible* focused() {
-    if (last && isFocused(last)) {
+    if (GRef<AtspiAccessible> announced = ref(last); announced && isFocused(announced.get())) {
       // A program in the background may keep the state on its field: it
       // counts only in the active window.
       via = "the object announced last";
-      return inTheActiveWindow(last) ? static_cast<AtspiAccessible*>(g_object_ref(last)) : nullptr;
+      return inTheActiveWindow(announced.get()) ? announced.release() : nullptr;
     }
-    if (active && hasState(active, ATSPI_STATE_ACTIVE)) {
+    // A window deactivated as it is asked is dropped from active meanwhile.
+    if (GRef<AtspiAccessible> window = ref(active); window && hasState(window.get(), ATSPI_STATE_ACTIVE)) {
       via = "a search of the active window";
       WalkBudget budget(MaxNodesVisited, readUntil);
-      if (AtspiAccessible* f = findFocused(active, 1, budget)) return f;
+      if (AtspiAccessible* f = findFocused(window.get(), 1, budget)) return f;
     }
     via = "a search of every program";
     return search();
@@ -183,8 +191,9 @@ struct AtspiFocusText::Impl {
   // Whether the active window's program is one that shows its windows'
   // contents only on request and was not asked (why then says so).
   bool exposesNothing() {
-    if (!active) return false;
-    GRef<AtspiAccessible> app(applicationOf(active));
+    GRef<AtspiAccessible> window = ref(active);
+    if (!window) return false;
+    GRef<AtspiAccessible> app(applicationOf(window.get()));
     why = exposureStep(app.get());
     return !why.empty();
   }
@@ -250,18 +259,21 @@ bool AtspiFocusText::focusKept() const {
   // is active only for a moment, a transient one, does not take the
   // keyboard). Windows of the calling program (its pop-ups and dialogs) are
   // still the calling program. The window is asked only in this case.
-  if (i.otherPid != 0 && i.otherPid != i.pressPid) {
-    if (hasState(i.other, ATSPI_STATE_ACTIVE)) return false;
-    Impl::Set(i.other, nullptr);
-    i.otherPid = 0;
+  if (GRef<AtspiAccessible> other = ref(i.other); other && i.otherPid != 0 && i.otherPid != i.pressPid) {
+    if (hasState(other.get(), ATSPI_STATE_ACTIVE)) return false;
+    // Unless another window was activated while it was asked.
+    if (i.other == other.get()) {
+      Impl::Set(i.other, nullptr);
+      i.otherPid = 0;
+    }
   }
   // The calling program's window was deactivated, nothing of it came back
   // and the window still says it is inactive: the focus went to a program
   // that does not announce itself.
-  if (i.deactivatedPid == i.pressPid && i.sinceDeactivated.isValid() &&
-      i.sinceDeactivated.elapsed() >= DeactivationGraceMs) {
-    if (!hasState(i.deactivated, ATSPI_STATE_ACTIVE)) return false;
-    i.clearDeactivated();
+  if (GRef<AtspiAccessible> left = ref(i.deactivated); left && i.deactivatedPid == i.pressPid &&
+      i.sinceDeactivated.isValid() && i.sinceDeactivated.elapsed() >= DeactivationGraceMs) {
+    if (!hasState(left.get(), ATSPI_STATE_ACTIVE)) return false;
+    if (i.deactivated == left.get()) i.clearDeactivated();
   }
   return true;
 }

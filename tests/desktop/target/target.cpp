@@ -10,7 +10,9 @@
 // in the environment, the window stays off the accessibility bus, as many
 // programs do. With ORVEX_TARGET_BUSY=1 it stands for a busy program with a
 // large window: hundreds of labels, no field with the focus, and a main
-// thread that answers the bus only between naps of 20 ms.
+// thread that answers the bus only between naps of 20 ms. With
+// ORVEX_TARGET_UNFOCUSED=1 no field takes the focus (a program that shows
+// nothing focused).
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
@@ -53,10 +55,13 @@ int main(int argc, char** argv) {
   two->setMaxLength(1 << 20);
   if (argc > 1) one->setText(QString::fromUtf8(argv[1]));
   const bool busy = !qEnvironmentVariableIsEmpty("ORVEX_TARGET_BUSY");
-  QTimer nap;
-  if (busy) {
+  const bool unfocused = busy || !qEnvironmentVariableIsEmpty("ORVEX_TARGET_UNFOCUSED");
+  if (unfocused) {
     one->setFocusPolicy(Qt::NoFocus);
     two->setFocusPolicy(Qt::NoFocus);
+  }
+  QTimer nap;
+  if (busy) {
     auto* labels = new QWidget;
     auto* grid = new QVBoxLayout(labels);
     grid->setSpacing(0);
@@ -123,11 +128,11 @@ int main(int argc, char** argv) {
   window.resize(400, 120);
   window.show();
   window.activateWindow();
-  if (!busy) one->setFocus();
+  if (!unfocused) one->setFocus();
   // Ready once the window really has the keyboard focus.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (window.isActiveWindow() && (busy || one->hasFocus())) {
+    if (window.isActiveWindow() && (unfocused || one->hasFocus())) {
       poll.stop();
       say(QStringLiteral("ready %1").arg(window.winId()));
     } else {

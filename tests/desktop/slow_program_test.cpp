@@ -18,7 +18,8 @@ namespace {
 using desktop::Target;
 using desktop::waitFor;
 
-bool OnTheBus(qint64 pid) {
+// The program's application object on the bus, or null.
+GRef<AtspiAccessible> AppOf(qint64 pid) {
   GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
   GError* err = nullptr;
   const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;
@@ -26,10 +27,12 @@ bool OnTheBus(qint64 pid) {
   for (gint i = 0; i < apps; ++i) {
     GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
     clearError(err);
-    if (app && processOf(app.get()) == static_cast<guint>(pid)) return true;
+    if (app && processOf(app.get()) == static_cast<guint>(pid)) return app;
   }
-  return false;
+  return nullptr;
 }
+
+bool OnTheBus(qint64 pid) { return AppOf(pid) != nullptr; }
 
 // A busy program with a large window and no focused field answers each call
 // late but within the bus timeout: searching its hundreds of objects one late
@@ -60,20 +63,11 @@ TEST(SlowProgram, CannotHoldTheReadUp) {
 
 // The target's window on the bus (its program's first window).
 GRef<AtspiAccessible> WindowOf(qint64 pid) {
-  GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+  GRef<AtspiAccessible> app = AppOf(pid);
   GError* err = nullptr;
-  const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), &err) : 0;
+  GRef<AtspiAccessible> window(app ? atspi_accessible_get_child_at_index(app.get(), 0, &err) : nullptr);
   clearError(err);
-  for (gint i = 0; i < apps; ++i) {
-    GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &err));
-    clearError(err);
-    if (app && processOf(app.get()) == static_cast<guint>(pid)) {
-      GRef<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), 0, &err));
-      clearError(err);
-      return window;
-    }
-  }
-  return nullptr;
+  return window;
 }
 
 // Waits for the window announcement `member` on the accessibility bus's

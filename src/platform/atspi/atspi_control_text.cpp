@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "base/press_log.h"
@@ -41,6 +42,7 @@ struct AtspiControlText::Impl {
   unsigned focusEvents = 0;  // focus gained by another program's object
   std::string why;
   bool noField = false;  // the last read found the focus on something that is no field
+  const char* via = "";  // how the last read found its object, for the press record
 
   static void onEvent(AtspiEvent* event, void* self) {
     auto* impl = static_cast<Impl*>(self);
@@ -112,6 +114,7 @@ struct AtspiControlText::Impl {
       // The key grab deactivates some programs' windows (Firefox) at the
       // press and the field gets the focus back 100-250 ms after the keys are
       // let go; the program has the X focus, so that field is the one.
+      via = "the object announced last";
       if (owner != 0 && windowLeft && isShowing(last.get())) return last.release();
       if (isFocused(last.get())) return last.release();
       // Its window was deactivated (a key grab does that to some programs)
@@ -123,6 +126,7 @@ struct AtspiControlText::Impl {
     // look for the focused object in the target program's tree.
     if (owner == 0) return nullptr;
     GRef<AtspiAccessible> app(applicationOfProcess(owner));
+    via = "a search of the program";
     if (!app) return nullptr;
     WalkBudget budget;
     AtspiAccessible* focused = findFocused(app.get(), 0, budget);
@@ -183,16 +187,33 @@ void AtspiControlText::awaitKeyHandled() {
 }
 
 std::optional<ControlText> AtspiControlText::read(WindowId window) {
+  QElapsedTimer took;
+  took.start();
+  impl_->via = "nothing";
+  const std::optional<ControlText> t = readNow(window);
+  if (PressLogOn())
+    PressLog(std::string("read: ") + (t ? "a field" : impl_->noField ? "no field" : "nothing") + " through " +
+             impl_->via + " in " + std::to_string(took.elapsed()) + " ms");
+  return t;
+}
+
+std::optional<ControlText> AtspiControlText::readNow(WindowId window) {
   if (!impl_->bus) impl_->checkConnected();
   impl_->why.clear();
   impl_->noField = false;
   const guint self = static_cast<guint>(::getpid());
   const guint owner = impl_->focus && window ? static_cast<guint>(impl_->focus->processOf(window)) : 0;
-  if (owner == self) return ownFocusedText();
+  if (owner == self) {
+    impl_->via = "our own window";
+    return ownFocusedText();
+  }
 
   if (impl_->bus) {
     // Announcements already here (a window deactivated by the key grab) count.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Focus announcements from here on: the calls below hand over those
+    // that come in meanwhile, and those count as much as later ones.
+    unsigned seen = impl_->focusEvents;
     GRef<AtspiAccessible> focused(impl_->focusedObject(owner));
     if (focused)
       if (auto t = impl_->fieldText(focused.get())) return t;
@@ -201,6 +222,7 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
       // A Chromium that shows nothing: its field through the keyboard. Where
       // that fails, an older selection of the program is no stand-in: it may
       // be anywhere in it.
+      impl_->via = "the keyboard";
       if (auto t = selectionRead->read(window)) {
         impl_->why.clear();
         return t;
@@ -215,9 +237,11 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
       QTimer wake;
       wake.start(10);
       while (!deadline.hasExpired()) {
-        const unsigned seen = impl_->focusEvents;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (impl_->focusEvents == seen || impl_->lastFocusedPid != owner) continue;
+        if (impl_->focusEvents == seen)
+          QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (impl_->focusEvents == seen) continue;
+        seen = impl_->focusEvents;
+        if (impl_->lastFocusedPid != owner) continue;
         GRef<AtspiAccessible> now(impl_->focusedObject(owner));
         if (!now) continue;
         focused = std::move(now);
@@ -233,6 +257,7 @@ std::optional<ControlText> AtspiControlText::read(WindowId window) {
 
   if (usePrimarySelection)
     if (auto s = X11PrimaryText(window, impl_->focus)) {
+      impl_->via = "the primary selection";
       // The selection stands in for the field: what is typed goes after it.
       if (selectionRead) selectionRead->collapse(window);
       return ControlText{*s, static_cast<int>(s->size())};

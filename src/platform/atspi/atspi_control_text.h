@@ -53,6 +53,7 @@ class AtspiControlText : public ControlTextReader {
   struct Impl;
 
  private:
+  std::optional<ControlText> readNow(WindowId window);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -305,6 +305,9 @@ std::optional<ControlText> AtspiFocusText::readNow(WindowId window) {
   }
   impl_->checkConnected();
   if (!impl_->bus) return std::nullopt;
+  // Focus announcements from here on: the calls below hand over those that
+  // come in meanwhile, and those count as much as later ones.
+  unsigned seen = impl_->focusEvents;
   GRef<AtspiAccessible> found(impl_->focused());
   if (found)
     if (auto t = impl_->fieldText(found.get())) return t;
@@ -324,9 +327,10 @@ std::optional<ControlText> AtspiFocusText::readNow(WindowId window) {
   QTimer wake;
   wake.start(10);
   while (!deadline.hasExpired()) {
-    const unsigned seen = impl_->focusEvents;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (impl_->focusEvents == seen)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (impl_->focusEvents == seen) continue;
+    seen = impl_->focusEvents;
     GRef<AtspiAccessible> now(impl_->focused());
     if (!now) continue;
     found = std::move(now);

@@ -9,10 +9,12 @@ source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/session_end.sh"
 
 work=$(mktemp -d)
-after_runner rm -rf "$work"
+# What the tests started and left behind (a window manager they had stopped,
+# when the test was killed) is known by the runner's TMPDIR.
+after_runner end_folder "$work"
 cleanup() {
   xvfb_stop
-  rm -rf "$work"
+  end_folder "$work"
 }
 trap cleanup EXIT
 # A runner ended by a signal (a test timeout, a stopped run) cleans up too:

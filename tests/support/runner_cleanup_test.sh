@@ -3,6 +3,9 @@
 # to the runner and to everything below it; no trap runs) leaves nothing
 # behind: not the X11 runner's folder with the tests' temporary files, not
 # the sway runner's session folder, which belongs to the session's user.
+# Nor does an X11 run stopped with TERM to all its processes while a test had
+# a process of its own stopped (the window manager, in the tests of a late
+# frame): a stopped process keeps a TERM pending for ever.
 # usage: runner_cleanup_test.sh ORVEX   Exits 77 (skipped) when Xvfb, sway
 # or dbus-run-session are missing.
 set -euo pipefail
@@ -43,6 +46,13 @@ lock_holder_gone() {  # LOCK: gone, or naming a process that has ended
   [ -e "$1" ] || return 0
   pid=$(tr -dc '0-9' <"$1" 2>/dev/null)
   [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null
+}
+
+# As a stopped run is ended: TERM to the runner and everything below it.
+term_tree() {
+  local c
+  for c in $(ps -o pid= --ppid "$1"); do term_tree "$c"; done
+  kill -TERM "$1" 2>/dev/null || true
 }
 
 failed=0
@@ -89,4 +99,31 @@ check() {  # NAME RUNNER...: the runner's command tells its TMPDIR, then waits t
 
 check x11 "$tests/desktop/run_desktop.sh"
 check sway "$tests/wayland/run_wayland.sh" "$orvex"
+
+# The stopped run: the command stops a child of its own, then waits.
+"$tests/desktop/run_desktop.sh" "$(command -v bash)" -c \
+  'sleep 600 & kill -STOP $!; echo "$TMPDIR" >"$0.new" && mv "$0.new" "$0" && exec sleep 600' "$out/stopped" &
+runner=$!
+if wait_until 60 test -s "$out/stopped"; then
+  tmp=$(cat "$out/stopped")
+  term_tree "$runner"
+  wait "$runner" 2>/dev/null || true
+  marked_left() { grep -qsxF "TMPDIR=$tmp" < <(cat /proc/[0-9]*/environ 2>/dev/null | tr '\0' '\n'); }
+  if wait_until 20 eval '! marked_left && [ ! -e "$(dirname "$tmp")" ]'; then
+    echo "stopped: nothing left of $(dirname "$tmp")"
+  else
+    echo "stopped: the run's stopped process or its folder is still there" >&2
+    failed=1
+    # It would hold this test's output open.
+    for p in /proc/[0-9]*; do
+      if grep -qsxF "TMPDIR=$tmp" < <(tr '\0' '\n' 2>/dev/null <"$p/environ"); then
+        kill -KILL "${p#/proc/}" 2>/dev/null || true
+      fi
+    done
+  fi
+else
+  echo "stopped: the runner's command did not start" >&2
+  kill_tree "$runner"
+  failed=1
+fi
 exit $failed

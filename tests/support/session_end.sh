@@ -8,17 +8,45 @@
 #                              its XDG_RUNTIME_DIR), lets go of the mounts
 #                              below RUNTIME as USER, then removes RUNTIME
 #                              (and FOLDER, which holds it, when given).
+#   end_marked VAR=VALUE       ends every process whose environment holds
+#                              VAR=VALUE (SIGKILL after 5 s; it also ends a
+#                              stopped one, which a test killed while it had
+#                              its window manager stopped leaves behind).
+#   end_folder FOLDER          ends the processes whose TMPDIR is FOLDER/tmp
+#                              (a runner's tests and what they started),
+#                              then removes FOLDER.
 #   after_runner COMMAND [ARG...]
 #                              runs COMMAND ARG... (a command or one of these
 #                              functions) once this runner has ended, however
 #                              it ended.
-session_pids() {
-  local runtime=$1 p
+# The processes whose environment holds the entry $1 (VAR=VALUE), the
+# caller and the subshell doing the looking left out.
+marked_pids() {
+  local p
   for p in /proc/[0-9]*; do
-    [ "${p#/proc/}" = "$$" ] && continue
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime" && echo "${p#/proc/}"
+    [ "${p#/proc/}" = "$$" ] || [ "${p#/proc/}" = "$BASHPID" ] && continue
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "$1" && echo "${p#/proc/}"
   done
   return 0
+}
+
+end_marked() {
+  local pids _
+  pids=$(marked_pids "$1")
+  [ -n "$pids" ] || return 0
+  kill -TERM $pids 2>/dev/null || true
+  kill -CONT $pids 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    pids=$(marked_pids "$1")
+    [ -z "$pids" ] && return 0
+    sleep 0.05
+  done
+  kill -KILL $pids 2>/dev/null || true
+}
+
+end_folder() {
+  end_marked "TMPDIR=$1/tmp"
+  rm -rf "$1"
 }
 
 session_mounts() {
@@ -27,21 +55,12 @@ session_mounts() {
 }
 
 end_session() {
-  local runtime=$1 owner=$2 folder=${3:-} pids m _
+  local runtime=$1 owner=$2 folder=${3:-} m
   if [ -z "$runtime" ] || [ ! -d "$runtime" ]; then
     [ -z "$folder" ] || rm -rf "$folder"
     return 0
   fi
-  pids=$(session_pids "$runtime")
-  if [ -n "$pids" ]; then
-    kill -TERM $pids 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      pids=$(session_pids "$runtime")
-      [ -z "$pids" ] && break
-      sleep 0.05
-    done
-    [ -n "$pids" ] && kill -KILL $pids 2>/dev/null || true
-  fi
+  end_marked "XDG_RUNTIME_DIR=$runtime"
   for m in $(session_mounts "$runtime"); do
     if [ "$(id -u)" -eq 0 ] && [ "$owner" != root ]; then
       runuser -u "$owner" -- fusermount3 -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true

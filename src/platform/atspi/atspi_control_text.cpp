@@ -126,7 +126,7 @@ struct AtspiControlText::Impl {
     // look for the focused object in the target program's tree.
     if (owner == 0) return nullptr;
     GRef<AtspiAccessible> app(applicationOfProcess(owner));
-    via = "a search of the program";
+    via = app ? "a search of the program" : "a search of the bus, without the program on it";
     if (!app) return nullptr;
     WalkBudget budget;
     AtspiAccessible* focused = findFocused(app.get(), 0, budget);

@@ -14,7 +14,6 @@
 // ORVEX_TARGET_UNFOCUSED=1 no field takes the focus (a program that shows
 // nothing focused).
 #include <QAbstractEventDispatcher>
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -130,13 +129,10 @@ int main(int argc, char** argv) {
   window.show();
   window.activateWindow();
   if (!unfocused) one->setFocus();
-  // Ready once the window really has the keyboard focus, and, for a program
-  // on the accessibility bus, once it is there: its connection to the bus is
-  // made after the window shows, and on a loaded machine a hot key pressed
-  // on "ready" found it missing.
+  // Ready once the window really has the keyboard focus.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (window.isActiveWindow() && (unfocused || one->hasFocus()) && (!accessible || QAccessible::isActive())) {
+    if (window.isActiveWindow() && (unfocused || one->hasFocus())) {
       poll.stop();
       say(QStringLiteral("ready %1").arg(window.winId()));
     } else {

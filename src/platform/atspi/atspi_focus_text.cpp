@@ -25,6 +25,8 @@ namespace {
 // browsers give it to their window or a panel first and to the field 10-120
 // ms later.
 constexpr int LateFocusWaitMs = 250;
+// How often that wait searches the programs again while nothing was found.
+constexpr int LateSearchMs = 60;
 // A window deactivated for less than this may be on its way to another
 // window of the same program (a pop-up) rather than to another program.
 // Past it, the window must still say it is inactive.
@@ -322,15 +324,21 @@ std::optional<ControlText> AtspiFocusText::readNow(WindowId window) {
     return std::nullopt;
   }
   // The focus may still be on its way to the field: wait for the next focus
-  // announcement, within a bound.
+  // announcement, within a bound. While nothing at all was found, the
+  // programs are also searched again now and then: a program started a
+  // moment ago may have shown its window before it was on the bus, and then
+  // announces nothing of the focus it already has.
   QDeadlineTimer deadline(LateFocusWaitMs);
+  QDeadlineTimer searchAgain(LateSearchMs);
   QTimer wake;
   wake.start(10);
   while (!deadline.hasExpired()) {
     if (impl_->focusEvents == seen)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (impl_->focusEvents == seen) continue;
+    const bool announced = impl_->focusEvents != seen;
+    if (!announced && (found || !searchAgain.hasExpired())) continue;
     seen = impl_->focusEvents;
+    searchAgain.setRemainingTime(LateSearchMs);
     GRef<AtspiAccessible> now(impl_->focused());
     if (!now) continue;
     found = std::move(now);

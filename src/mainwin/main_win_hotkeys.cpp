@@ -55,6 +55,7 @@ void TMainWinHotKeys::FormCreate() {
 void TMainWinHotKeys::ApplicationStateChanged(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
   const bool lost = active_ && !active;
+  if (active != active_ && PressLogOn()) PressLog(active ? "window: the program active" : "window: the program inactive");
   active_ = active;
   if (active) Engine.AppActivate();
   if (lost && !watching_) DeactivationSeen();

@@ -319,7 +319,9 @@ void THotKeyEngine::AppDeactivate() {
   // owner, hide it); the deactivation after the dialog does the rest.
   if (entryNotYetActive_) {
     PressLog("deactivation before the entry dialog had the focus: left for later");
-  } else if (Settings.ShowMethod == ShowInTray && !KeepShownOnce) {
+  } else if (Settings.ShowMethod == ShowInTray && KeepShownOnce) {
+    PressLog("deactivation taken for the press's own: the window stays");
+  } else if (Settings.ShowMethod == ShowInTray) {
     Window.CloseOpenDialogs();
     // Hidden without a tray icon, the window could only come back by a hot
     // key or Alt + right click.

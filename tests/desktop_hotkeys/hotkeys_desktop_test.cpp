@@ -269,11 +269,15 @@ TEST_F(HotKeysOnDesktop, ATerminalIsNotReadAndGetsNoKeys) {
   ASSERT_TRUE(dir.isValid());
   const QString line = dir.filePath("line");
   QProcess xterm;
-  // The shell says when its prompt is up: keys typed before xterm has set up
-  // its terminal are thrown away with the terminal's input (1 loaded run lost
-  // the test's own "8" that way).
+  // The terminal must take the test's own keys first: xterm threw away the
+  // first key typed into it on loaded runs (the "8" of the ZIP code, twice;
+  // the program had typed nothing), also once its shell was up. So the shell
+  // first reads lines until one is "go", typed again until it arrives, and
+  // only then shows the prompt.
   xterm.start("xterm", {"-T", "orvex-terminal", "-e", "sh", "-c",
-                        "printf 'zip> '; : > \"$0.ready\"; IFS= read -r l; printf '%s' \"$l\" > \"$0\"", line});
+                        "while IFS= read -r w && [ \"$w\" != go ]; do :; done; printf 'zip> '; : > \"$0.ready\"; "
+                        "IFS= read -r l; printf '%s' \"$l\" > \"$0\"",
+                        line});
   ASSERT_TRUE(xterm.waitForStarted(10000));
   struct End {
     QProcess& p;
@@ -287,8 +291,12 @@ TEST_F(HotKeysOnDesktop, ATerminalIsNotReadAndGetsNoKeys) {
     const auto ids = visibleWindows("^orvex-terminal$");
     return (term = ids.isEmpty() ? 0 : ids.first()) != 0;
   }, 30000));
-  ASSERT_TRUE(waitUntil([&] { return QFile::exists(line + ".ready"); }, 30000));
   ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(term)}));
+  for (int i = 0; i < 10 && !QFile::exists(line + ".ready"); ++i) {
+    ASSERT_TRUE(run("xdotool", {"type", "go"}) && run("xdotool", {"key", "Return"}));
+    waitUntil([&] { return QFile::exists(line + ".ready"); }, 3000);
+  }
+  ASSERT_TRUE(QFile::exists(line + ".ready")) << "the terminal took none of the test's keys";
   ASSERT_TRUE(run("xdotool", {"type", "84101"}));
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);

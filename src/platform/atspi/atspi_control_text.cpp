@@ -14,6 +14,7 @@
 
 #include "base/press_log.h"
 #include "platform/atspi/selection_read.h"
+#include "platform/posix/process_age.h"
 #include "platform/x11/x11_focus.h"
 
 namespace orvex::platform {
@@ -21,6 +22,12 @@ namespace orvex::platform {
 // field. The key grab deactivates some programs' windows (Firefox): the
 // window comes back about 130 ms later and the field 10-120 ms after that.
 constexpr int FocusReturnWaitMs = 400;
+// A program younger than this may have shown its window before it was on the
+// accessibility bus (it then announces nothing of the focus it already has):
+// the read searches for it again while it waits.
+constexpr long long NewProgramMs = 5000;
+// How often that wait searches the bus again.
+constexpr int LateSearchMs = 60;
 // How long typing waits for a program to act on a key that moves its cursor;
 // LibreOffice Calc takes 10-40 ms.
 constexpr int KeyHandledWaitMs = 500;
@@ -229,21 +236,42 @@ std::optional<ControlText> AtspiControlText::readNow(WindowId window) {
       }
       return std::nullopt;
     }
-    if (app && impl_->why.empty()) {
+    // A program started a moment ago and not on the bus yet may get there
+    // within the wait: it is searched for again now and then. (Programs that
+    // are never on the bus, terminals among them, are not waited for.)
+    bool searching = false;
+    if (!app && owner != 0) {
+      const auto age = ProcessAgeMs(static_cast<int>(owner));
+      searching = age && *age < NewProgramMs;
+    }
+    if ((app && impl_->why.empty()) || searching) {
       // The program is on the bus but its field does not have the focus
       // (yet): it may be between getting its window back and giving the
       // field the focus. Wait for its next focus announcement, within a bound.
       QDeadlineTimer deadline(FocusReturnWaitMs);
+      QDeadlineTimer searchAgain(LateSearchMs);
       QTimer wake;
       wake.start(10);
       while (!deadline.hasExpired()) {
         if (impl_->focusEvents == seen)
           QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (impl_->focusEvents == seen) continue;
-        seen = impl_->focusEvents;
-        if (impl_->lastFocusedPid != owner) continue;
+        if (impl_->focusEvents != seen) {
+          seen = impl_->focusEvents;
+          if (impl_->lastFocusedPid != owner) continue;
+        } else if (!searching || !searchAgain.hasExpired()) {
+          continue;
+        } else {
+          searchAgain.setRemainingTime(LateSearchMs);
+          if (!app) {
+            app.reset(Impl::applicationOfProcess(owner));
+            if (!app) continue;
+            // A Chromium that shows nothing gets the notice naming its flag.
+            if (!(impl_->why = exposureStep(app.get())).empty()) break;
+          }
+        }
         GRef<AtspiAccessible> now(impl_->focusedObject(owner));
         if (!now) continue;
+        searching = false;
         focused = std::move(now);
         if (auto t = impl_->fieldText(focused.get())) return t;
       }

@@ -40,6 +40,16 @@ namespace {
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
+// The compositor's word that another program has the keyboard focus, where it
+// can be asked (sway); empty elsewhere.
+std::function<bool()> CompositorFocusElsewhere(DesktopSession session) {
+  if (session != DesktopSession::WaylandWlr || qEnvironmentVariableIsEmpty("SWAYSOCK")) return {};
+  return [socket = qEnvironmentVariable("SWAYSOCK")] {
+    const std::optional<qint64> pid = SwayFocusedProcess(socket);
+    return pid && *pid != QCoreApplication::applicationPid();
+  };
+}
+
 // Whether any key is down on the X server (the desktop shortcut that ran
 // `orvex --hotkey` may still be held).
 bool WaitWithEvents(const std::function<bool()>& condition, int ms) {
@@ -254,6 +264,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     auto keys = std::make_unique<VirtualKeyboardSender>(conn);
     keys->afterKey = [] { QCoreApplication::processEvents(); };
     auto focus = std::make_unique<WaylandFocus>();
+    focus->focusElsewhere = CompositorFocusElsewhere(choice_.session);
     keys->ownFocus = [f = focus.get()] { return f->focusedWindow(); };
     auto reader = std::make_unique<AtspiFocusText>();
     keys->focusKept = [r = reader.get()] { return r->focusKept(); };
@@ -315,12 +326,7 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
   // left our window only a round trip after the compositor moved it: a press
   // made just after the user turned to another program (ours busy meanwhile)
   // would pass for one in our window. The compositor's word decides there.
-  std::function<bool()> focusElsewhere;
-  if (choice_.session == DesktopSession::WaylandWlr && !qEnvironmentVariableIsEmpty("SWAYSOCK"))
-    focusElsewhere = [socket = qEnvironmentVariable("SWAYSOCK")] {
-      const std::optional<qint64> pid = SwayFocusedProcess(socket);
-      return pid && *pid != QCoreApplication::applicationPid();
-    };
+  std::function<bool()> focusElsewhere = CompositorFocusElsewhere(choice_.session);
   bus->focusedWindow = [f = focus_.get(), notePress, focusElsewhere] {
     if (notePress) notePress();
     const WindowId w = f->focusedWindow();

@@ -105,12 +105,19 @@ TEST_F(HotKeysOnDesktop, FromClipboardIntoClipboard) {
 
 TEST_F(HotKeysOnDesktop, KeyedInZipGoesBackIntoTheCallingField) {
   Start(HotKeySection(CtrlShiftK, 3, 1, "[CITY]"));
+  Keyboard keyboard;
+  ASSERT_TRUE(keyboard.ok());
   Target target("to ");
   ASSERT_TRUE(target.ready());
 
   ASSERT_TRUE(Key("ctrl+shift+k"));
   // The entry dialog comes up with the keyboard focus: the user just types.
-  ASSERT_TRUE(waitUntil([&] { return visibleWindows("^Zip Entry$").size() == 1; }, 15000));
+  // (The window manager shows it a moment before it gives it the focus; a
+  // key typed in between, sooner than any user, went to the calling field.)
+  ASSERT_TRUE(waitUntil([&] {
+    const auto dialog = visibleWindows("^Zip Entry$");
+    return dialog.size() == 1 && keyboard.focusedWindow() == dialog.first();
+  }, 15000));
   ASSERT_TRUE(run("xdotool", {"type", "84101"}));
 
   EXPECT_TRUE(target.fieldIs(1, "to Salt Lake City", 15000)) << target.field(1).toStdString();

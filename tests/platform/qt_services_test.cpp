@@ -306,9 +306,3 @@ TEST(QtPlatform, WithoutAnXDisplayTheX11ServicesFailCleanly) {
 
 }  // namespace
 }  // namespace orvex::platform
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -4,7 +4,6 @@
 // to is mapped afresh (which compositors do focus).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
@@ -63,9 +62,3 @@ TEST(WaylandFocus, AStaleActiveWindowIsBroughtForwardByTheCompositorsWord) {
 
 }  // namespace
 }  // namespace orvex::platform
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

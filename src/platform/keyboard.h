@@ -38,6 +38,8 @@ inline bool MayRunACommand(SequenceKey k) {
   return k.marker ? k.byte != KeyMarkerDelete : k.byte == 9 || k.byte == 10 || k.byte == 13;
 }
 
+enum class SelectionStep { ToLineStart, Right, Left };
+
 enum class TypeOutcome {
   Typed,       // every key was sent
   FocusMoved,  // the focus left the target window; typing stopped there
@@ -70,10 +72,13 @@ class KeySender {
   // every key it pressed released and Caps Lock as the user had it.
   virtual TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) = 0;
 
-  // Selects from the caret to the start of its line, as Shift+Home does in
-  // most fields, with typeKeys's checks (the user's keys let go, the focus
-  // still in target). Failed where the sender cannot press it.
-  virtual TypeOutcome selectToLineStart(WindowId target) {
+  // Moves the moving end of the selection with Shift held, as a user selects
+  // in most fields: to the start of the caret's line (Shift+Home), or one
+  // character either way (Shift+Right, Shift+Left). typeKeys's checks apply
+  // (the user's keys let go, the focus still in target). Failed where the
+  // sender cannot press it.
+  virtual TypeOutcome extendSelection(SelectionStep step, WindowId target) {
+    (void)step;
     (void)target;
     return TypeOutcome::Failed;
   }

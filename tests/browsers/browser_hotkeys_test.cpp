@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "browsers/browser_fixture.h"
+#include "desktop/desktop_support.h"
 
 namespace orvex::browsers {
 namespace {
@@ -96,22 +97,14 @@ TEST_F(BrowserHotKeys, ChromiumStartedForAssistiveTechnology) {
 // Chromium on its defaults shows no page to an assistive technology: the field
 // is read through the keyboard (its text up to the caret selected, taken from
 // the primary selection, the caret put back), and the place is typed after
-// the ZIP code; what the user had on the clipboard stays there.
-// On sway the read through the keyboard is not made yet (an offer of a
-// selection made before the keys cannot be told from theirs): the notice
-// names the flag and the field stays as it was.
-void ExpectTheNoticeOnSway(Browser& chromium, const QString& unchanged, const desktop::SessionOrvex& orvex) {
-  ASSERT_TRUE(Key("ctrl+shift+x"));
-  EXPECT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000)) << orvex.ended();
-  EXPECT_TRUE(chromium.title().contains(unchanged)) << chromium.title().toStdString();
-}
-
+// the ZIP code; what the user had on the clipboard stays there. The field was
+// tabbed into just before the first press, so on sway that selection's offer
+// may still be on its way when the keys' own comes.
 TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsIsReadThroughTheKeyboard) {
   constexpr int Presses = 5;
   Browser chromium(Kind::Chromium, dir(), "84101", "&city=kept");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
-  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|zip=84101|city=kept|", orvex);
   // The user's clipboard: the city input's text, copied (Tab selects it all);
   // then the caret back at the end of the ZIP code.
   ASSERT_TRUE(Key("Tab") && Key("ctrl+c") && Key("shift+Tab") && Key("End"));
@@ -143,10 +136,36 @@ TEST_F(BrowserHotKeys, ChromiumOnItsDefaultsTypesAtTheCaretOfATextarea) {
   Browser chromium(Kind::Chromium, dir(), "area", "&area=Ship%20to%2084101%20today&focus=area&caret=13");
   std::string why;
   ASSERT_TRUE(chromium.ready(why)) << why;
-  if (OnSway()) return ExpectTheNoticeOnSway(chromium, "|area=Ship to 84101 today|", orvex);
   ASSERT_TRUE(Key("ctrl+shift+x"));
   EXPECT_TRUE(waitUntil([&] { return chromium.title().contains("|area=Ship to 84101; Salt Lake City, UT today|"); }, 20000))
       << chromium.title().toStdString() << (BoxShown("Orvex 2000 Error") ? " (error box shown)" : "") << orvex.ended();
+}
+
+// A program off the accessibility bus (as a terminal is) in front of a
+// Chromium on its defaults, the window the bus saw active last: the keys that
+// read a Chromium field are not pressed there, the notice says the field
+// could not be read, and the field keeps its text with nothing selected (a
+// key typed afterwards goes after it).
+TEST_F(BrowserHotKeys, AProgramOffTheBusInFrontOfChromiumGetsNoKeys) {
+  Browser chromium(Kind::Chromium, dir(), "84101");
+  std::string why;
+  ASSERT_TRUE(chromium.ready(why)) << why;
+  desktop::Target target("84101", /*accessible=*/false);
+  ASSERT_TRUE(target.ready());
+  const auto targetFocused = [&] {
+    if (OnSway()) return waitUntil([] { return wayland::SwayWindow("Orvex typing target", true); }, 15000);
+    return desktop::run("xdotool", {"windowfocus", "--sync", QString::number(target.window())});
+  };
+  ASSERT_TRUE(targetFocused());
+
+  ASSERT_TRUE(Key("ctrl+shift+x"));
+  ASSERT_TRUE(waitUntil([] { return BoxShown("Orvex 2000 Error"); }, 20000)) << orvex.ended();
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_TRUE(waitUntil([] { return !BoxShown("Orvex 2000 Error"); }, 10000));
+  ASSERT_TRUE(targetFocused());
+  ASSERT_TRUE(Key("x"));
+  EXPECT_TRUE(target.fieldIs(1, "84101x", 10000)) << target.field(1).toStdString();
+  EXPECT_TRUE(chromium.title().contains("|zip=84101|city=|")) << chromium.title().toStdString();
 }
 
 // Where the read finds no ZIP code (Chromium on its defaults, a field

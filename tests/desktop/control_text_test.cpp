@@ -100,7 +100,7 @@ TEST(ControlText, TypingGoesAfterTheSelectionThatStoodInForTheField) {
   Target target("90210", /*accessible=*/false);
   ASSERT_TRUE(target.ready());
   // The user selects the ZIP code in the field (the caret is at its end).
-  ASSERT_EQ(keys.selectToLineStart(target.window()), TypeOutcome::Typed);
+  ASSERT_EQ(keys.extendSelection(SelectionStep::ToLineStart, target.window()), TypeOutcome::Typed);
   QClipboard* clip = QGuiApplication::clipboard();
   ASSERT_TRUE(waitFor([&] { return !clip->ownsSelection() && clip->text(QClipboard::Selection) == "90210"; }));
 

@@ -22,6 +22,9 @@ constexpr int MaxNodesVisited = 400;  // bound of a search when no focus event w
 // on a loaded machine) would stretch a search of hundreds of objects over
 // many seconds, with the press silent all that time.
 constexpr std::chrono::milliseconds MaxSearchTime{2000};
+// How often a read that waits for a program to turn up on the bus (one that
+// showed its window before it joined) searches the bus again.
+constexpr int LateSearchMs = 60;
 
 // What a search of the tree may still spend: objects visited, and time.
 struct WalkBudget {

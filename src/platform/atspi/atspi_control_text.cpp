@@ -26,8 +26,6 @@ constexpr int FocusReturnWaitMs = 400;
 // accessibility bus (it then announces nothing of the focus it already has):
 // the read searches for it again while it waits.
 constexpr long long NewProgramMs = 5000;
-// How often that wait searches the bus again.
-constexpr int LateSearchMs = 60;
 // How long typing waits for a program to act on a key that moves its cursor;
 // LibreOffice Calc takes 10-40 ms.
 constexpr int KeyHandledWaitMs = 500;

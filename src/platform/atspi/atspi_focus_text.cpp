@@ -25,8 +25,6 @@ namespace {
 // browsers give it to their window or a panel first and to the field 10-120
 // ms later.
 constexpr int LateFocusWaitMs = 250;
-// How often that wait searches the programs again while nothing was found.
-constexpr int LateSearchMs = 60;
 // A window deactivated for less than this may be on its way to another
 // window of the same program (a pop-up) rather than to another program.
 // Past it, the window must still say it is inactive.
@@ -315,14 +313,22 @@ std::optional<ControlText> AtspiFocusText::readNow(WindowId window) {
     if (auto t = impl_->fieldText(found.get())) return t;
   // A Chromium that shows nothing announces no field either: its field
   // through the keyboard, without waiting for one.
-  if (!found && impl_->exposesNothing() && selectionRead) {
-    impl_->via = "the keyboard";
-    if (auto t = selectionRead->read(window)) {
-      impl_->why.clear();
-      return t;
+  const auto throughTheKeyboard = [&]() -> std::optional<ControlText> {
+    if (compositorFocus) {
+      const std::optional<long> pid = compositorFocus();
+      if (!pid || *pid != static_cast<long>(impl_->activePid)) {
+        // The caller is some program off the bus, not that Chromium.
+        impl_->via = "nothing, the compositor's focus not on the Chromium on the bus,";
+        impl_->why.clear();
+        return std::nullopt;
+      }
     }
-    return std::nullopt;
-  }
+    impl_->via = "the keyboard";
+    std::optional<ControlText> t = selectionRead->read(window);
+    if (t) impl_->why.clear();
+    return t;
+  };
+  if (!found && selectionRead && impl_->exposesNothing()) return throughTheKeyboard();
   // The focus may still be on its way to the field: wait for the next focus
   // announcement, within a bound. While nothing at all was found, the
   // programs are also searched again now and then: a program started a
@@ -332,9 +338,16 @@ std::optional<ControlText> AtspiFocusText::readNow(WindowId window) {
   QDeadlineTimer searchAgain(LateSearchMs);
   QTimer wake;
   wake.start(10);
+  // A window activated anew (Chromium announces it again as it loads a
+  // page) may turn out to be such a Chromium.
+  const AtspiAccessible* activeAtFirst = impl_->active;
   while (!deadline.hasExpired()) {
     if (impl_->focusEvents == seen)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!found && selectionRead && impl_->active && impl_->active != activeAtFirst) {
+      activeAtFirst = impl_->active;
+      if (impl_->exposesNothing()) return throughTheKeyboard();
+    }
     const bool announced = impl_->focusEvents != seen;
     if (!announced && (found || !searchAgain.hasExpired())) continue;
     seen = impl_->focusEvents;

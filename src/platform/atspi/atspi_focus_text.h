@@ -4,6 +4,7 @@
 // announces every focus change, and the object that took the focus last is
 // the one read. Our own process is never asked over the bus; when one of our
 // windows has the focus, its field is read directly.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ class AtspiFocusText : public ControlTextReader {
   // Reads the field through the keyboard where the accessibility bus shows
   // a Chromium without its pages; may be null.
   SelectionRead* selectionRead = nullptr;
+  // The process whose window has the keyboard by the compositor's account;
+  // nullopt when it cannot tell. Keys are pressed to read a field only when
+  // it names the Chromium found on the bus: a window that left the bus
+  // unannounced (a terminal taking the keyboard) must never get them.
+  std::function<std::optional<long>()> compositorFocus;
 
   struct Impl;
 

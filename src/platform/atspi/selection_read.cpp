@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "base/press_log.h"
 #include "platform/x11/x11_focus.h"
 
 namespace orvex::platform {
@@ -61,11 +63,30 @@ void UseX11Primary(SelectionRead& read, X11Focus* focus) {
   read.text = [focus](WindowId window) { return X11PrimaryText(window, focus); };
 }
 
+std::optional<std::string> EchoedSelection(const std::vector<std::string>& offered) {
+  for (const std::string& a : offered) {
+    if (a.size() < 2) continue;
+    const std::string_view echo = std::string_view(a).substr(1);
+    for (const std::string& b : offered)
+      if (b == echo) return a;
+  }
+  return std::nullopt;
+}
+
 std::optional<ControlText> SelectionRead::read(WindowId window) {
   if (!changes || !text) return std::nullopt;
   if (settle) settle();
   const unsigned before = changes();
-  if (keys_.selectToLineStart(window) != TypeOutcome::Typed) return std::nullopt;
+  if (keys_.extendSelection(SelectionStep::ToLineStart, window) != TypeOutcome::Typed) return std::nullopt;
+  std::optional<std::string> selected = confirmByEcho ? echoedOffer(window, before) : firstOffer(window, before);
+  if (!selected) return std::nullopt;
+  collapse(window);
+  const int length = static_cast<int>(selected->size());
+  if (length > ControlText::MaxRead) selected->resize(ControlText::MaxRead);
+  return ControlText{*selected, length};
+}
+
+std::optional<std::string> SelectionRead::firstOffer(WindowId window, unsigned before) {
   // The program offers the selection once it has taken the keys in; it may
   // first drop the one it had (an empty selection is announced too).
   QDeadlineTimer deadline(waitMs);
@@ -80,10 +101,51 @@ std::optional<ControlText> SelectionRead::read(WindowId window) {
     selected = text(window);
   }
   if (!selected || selected->empty()) return std::nullopt;
-  collapse(window);
-  const int length = static_cast<int>(selected->size());
-  if (length > ControlText::MaxRead) selected->resize(ControlText::MaxRead);
-  return ControlText{*selected, length};
+  return selected;
+}
+
+std::optional<std::string> SelectionRead::echoedOffer(WindowId window, unsigned before) {
+  // Each text offered answers with the next step, Shift+Right and Shift+Left
+  // in turn, so that the keys' selection and its echo are both offered
+  // however many stale offers come between (the latest offer is the only one
+  // still readable, so a step can hide the one before it; the next brings it
+  // back). Bounded: a program offering selections of its own all the while
+  // gets no more keys.
+  constexpr int MaxSteps = 8;
+  QDeadlineTimer deadline(waitMs);
+  QTimer wake;
+  wake.start(5);
+  unsigned seen = before;
+  std::vector<std::string> offered;
+  std::optional<std::string> selected;
+  int steps = 0;
+  bool shrunk = false;  // a Shift+Right not yet taken back
+  while (!selected && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (changes() == seen) continue;
+    seen = changes();
+    std::optional<std::string> t = text(window);
+    if (!t || t->empty()) continue;
+    offered.push_back(std::move(*t));
+    selected = EchoedSelection(offered);
+    if (selected || steps == MaxSteps) continue;
+    const SelectionStep step = shrunk ? SelectionStep::Left : SelectionStep::Right;
+    if (keys_.extendSelection(step, window) != TypeOutcome::Typed) break;
+    shrunk = !shrunk;
+    ++steps;
+  }
+  if (PressLogOn()) {
+    // Lengths only: the record never holds what the user typed.
+    std::string log = "read: texts offered after the keys, of lengths";
+    for (const std::string& t : offered) log += " " + std::to_string(t.size());
+    PressLog(log + "; " + std::to_string(steps) + " steps; " + (selected ? "echoed" : "no echo"));
+  }
+  if (selected) return selected;
+  // Not confirmed: the keys' last step taken back, and a selection that was
+  // probably theirs collapsed to the caret, so that the field stays as it was.
+  if (shrunk) keys_.extendSelection(SelectionStep::Left, window);
+  if (!offered.empty()) collapse(window);
+  return std::nullopt;
 }
 
 void SelectionRead::collapse(WindowId window) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/control_text.h"
 #include "platform/keyboard.h"
@@ -39,6 +40,14 @@ class SelectionRead {
   // so that what is typed goes after it rather than over it.
   void collapse(WindowId window);
 
+  // Where selections can be announced out of the order they were made (a
+  // Wayland program's offers reach us late, and one made before the keys,
+  // say by a field tabbed into, may come after theirs): a selection counts
+  // as the keys' own only when Shift+Right, pressed after it, brings its
+  // echo (the same text but its first character), and Shift+Left back; a
+  // stale offer has no such echo.
+  bool confirmByEcho = false;
+
   // How long the program gets to offer the selection after the keys. The
   // read ends as soon as it does (5 ms on an idle machine); a browser busy
   // on a loaded machine took over 250 ms, and only a field with nothing
@@ -46,8 +55,15 @@ class SelectionRead {
   int waitMs = 1000;
 
  private:
+  std::optional<std::string> firstOffer(WindowId window, unsigned before);
+  std::optional<std::string> echoedOffer(WindowId window, unsigned before);
+
   KeySender& keys_;
 };
+
+// Of the texts offered since the keys, the one whose echo (the same text
+// without its first character) was offered too; nullopt when none was.
+std::optional<std::string> EchoedSelection(const std::vector<std::string>& offered);
 
 // The X11 primary selection (PRIMARY) through the GUI's own X connection:
 // its text when the program owning `window` holds it (the same client, or

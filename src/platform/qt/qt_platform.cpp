@@ -272,10 +272,33 @@ QtPlatform::QtPlatform(std::span<const HookKey> hotKeys, SessionChoice choice)
     notePress = [r = reader.get()] { r->notePress(); };
     if (conn.dataControl()) {
       auto clipboard = std::make_unique<DataControlClipboard>(conn);
-      // No read through the keyboard here yet: an offer of a selection made
-      // just before the keys (a field tabbed into selects its text) can reach
-      // us after them, and nothing on Wayland tells it from the keys' own, so
-      // a wrong text could pass for the field's. The notice names the flag.
+      // sway can say which program has the keyboard; without that word no
+      // keys are pressed to read a field.
+      const QString sway = qEnvironmentVariable("SWAYSOCK");
+      if (clipboard->hasPrimary() && !sway.isEmpty()) {
+        // A Chromium that shows nothing, through the keyboard and the primary
+        // selection. Any program's selection is offered the same way, and an
+        // offer made before the keys can come after theirs: only a selection
+        // whose echo follows counts.
+        selectionRead_ = std::make_unique<SelectionRead>(*keys);
+        selectionRead_->confirmByEcho = true;
+        DataControlClipboard* c = clipboard.get();
+        selectionRead_->changes = [c] { return c->primaryChanges(); };
+        selectionRead_->settle = [&conn] {
+          conn.roundtrip();
+          QCoreApplication::processEvents();
+        };
+        selectionRead_->text = [c](WindowId) -> std::optional<std::string> {
+          std::string t = c->primaryText();
+          if (t.empty()) return std::nullopt;
+          return t;
+        };
+        reader->selectionRead = selectionRead_.get();
+        reader->compositorFocus = [sway]() -> std::optional<long> {
+          if (const std::optional<qint64> pid = SwayFocusedProcess(sway)) return static_cast<long>(*pid);
+          return std::nullopt;
+        };
+      }
       clipboard_ = std::move(clipboard);
     } else {
       clipboard_ = std::make_unique<QtClipboard>();
@@ -360,9 +383,9 @@ QtPlatform::~QtPlatform() {
   swayBindings_.reset();
   // The services that use the Wayland connection go before it.
   hooks_.reset();
-  clipboard_.reset();
   controlText_.reset();
-  selectionRead_.reset();  // presses keys_
+  selectionRead_.reset();  // presses keys_, reads clipboard_
+  clipboard_.reset();
   keys_.reset();
   capsSource_.reset();
 }

@@ -240,22 +240,28 @@ TypeOutcome VirtualKeyboardSender::typeKeys(std::string_view keys, bool capsLock
   return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;
 }
 
-TypeOutcome VirtualKeyboardSender::selectToLineStart(WindowId target) {
+TypeOutcome VirtualKeyboardSender::extendSelection(SelectionStep step, WindowId target) {
   if (!keyboard_ || !connection_.alive()) return TypeOutcome::Failed;
   if ((ownFocus && ownFocus() != target) || (focusKept && !focusKept())) return TypeOutcome::FocusMoved;
-  const std::string keymap = Compiled(MakePlan({}).keymap);
-  if (keymap.empty() || !upload(keymap)) return TypeOutcome::Failed;
-  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
-  if (!connection_.roundtrip()) return TypeOutcome::Failed;
+  // A read starts with Shift+Home and the keymap goes up there; the steps
+  // that follow it within the same read use the same keymap (these keys are
+  // where they are in every layout anyway).
+  if (step == SelectionStep::ToLineStart) {
+    const std::string keymap = Compiled(MakePlan({}).keymap);
+    if (keymap.empty() || !upload(keymap)) return TypeOutcome::Failed;
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    if (!connection_.roundtrip()) return TypeOutcome::Failed;
+  }
   // The compositor passes a virtual keyboard's modifiers on as they are
   // sent, not as its keys would set them: Shift is sent with the key.
   auto key = [this](unsigned code, bool down) {
     zwp_virtual_keyboard_v1_key(keyboard_, NowMs(), code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
   };
+  const unsigned code = step == SelectionStep::ToLineStart ? EvHome : step == SelectionStep::Right ? EvRight : EvLeft;
   key(EvShift, true);
   zwp_virtual_keyboard_v1_modifiers(keyboard_, ShiftMask, 0, 0, 0);
-  key(EvHome, true);
-  key(EvHome, false);
+  key(code, true);
+  key(code, false);
   zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
   key(EvShift, false);
   return connection_.roundtrip() ? TypeOutcome::Typed : TypeOutcome::Failed;

@@ -35,7 +35,7 @@ class VirtualKeyboardSender : public KeySender {
   // ours took the focus from the calling program, or when the one we typed
   // into lost it.
   TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
-  TypeOutcome selectToLineStart(WindowId target) override;
+  TypeOutcome extendSelection(SelectionStep step, WindowId target) override;
 
   // Runs after every key (the GUI lets its windows repaint there).
   std::function<void()> afterKey;

@@ -388,13 +388,15 @@ void XTestKeySender::giveBackLentKeys() {
   lent_.clear();
 }
 
-TypeOutcome XTestKeySender::selectToLineStart(WindowId target) {
+TypeOutcome XTestKeySender::extendSelection(SelectionStep step, WindowId target) {
   if (!ok_) return TypeOutcome::Failed;
   Display* d = display_.get();
   XErrorTrap trap(d);
   const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
-  const KeyCode home = XKeysymToKeycode(d, XK_Home);
-  if (!shift || !home) return TypeOutcome::Failed;
+  const KeyCode key = XKeysymToKeycode(d, step == SelectionStep::ToLineStart ? XK_Home
+                                          : step == SelectionStep::Right     ? XK_Right
+                                                                             : XK_Left);
+  if (!shift || !key) return TypeOutcome::Failed;
   // A key the user still holds (the hot key's Ctrl) would make it another
   // shortcut.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(keysHeldTimeoutMs);
@@ -411,8 +413,8 @@ TypeOutcome XTestKeySender::selectToLineStart(WindowId target) {
     wait(KeysHeldPollMs);
   }
   XTestFakeKeyEvent(d, shift, True, CurrentTime);
-  XTestFakeKeyEvent(d, home, True, CurrentTime);
-  XTestFakeKeyEvent(d, home, False, CurrentTime);
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
   XTestFakeKeyEvent(d, shift, False, CurrentTime);
   XUngrabServer(d);
   XSync(d, False);

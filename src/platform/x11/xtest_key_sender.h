@@ -25,7 +25,7 @@ class XTestKeySender : public KeySender {
   // (without a spare keycode of ours); the keymap is read once.
   bool onLayout(const std::vector<std::uint32_t>& keysyms);
   TypeOutcome typeKeys(std::string_view keys, bool capsLockWasOn, WindowId target) override;
-  TypeOutcome selectToLineStart(WindowId target) override;
+  TypeOutcome extendSelection(SelectionStep step, WindowId target) override;
 
   // Runs after every key (the GUI lets its windows repaint there).
   std::function<void()> afterKey;

@@ -1,4 +1,4 @@
-// main() of the GoogleTest programs here whose cases need widgets.
+// main() of the GoogleTest programs here whose cases need widgets or an event loop.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -4,7 +4,6 @@
 // before the keys is never read as the field, and the field ends as it was.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -125,9 +124,3 @@ TEST(SelectionRead, EchoedSelectionNeedsTheTextAndItsEcho) {
 
 }  // namespace
 }  // namespace orvex::platform
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -234,6 +235,51 @@ TEST_F(HotKeysOnWayland, NothingReadableHasTheFocusGivesTheNoticeAndTypesNothing
 bool CloseBox(const QString& title) {
   return desktop::output("swaymsg", {QStringLiteral("[title=\"^%1$\"] focus").arg(title)}).has_value() &&
          Keys({}, "Return") && waitUntil([&] { return !SwayWindow(title); }, 15000);
+}
+
+// A terminal (xterm, on sway's Xwayland) is off the accessibility bus and its
+// toolkit is unknown: no key is pressed there to read it (Shift+Home would
+// reach the shell as an escape sequence), the notice says the field could
+// not be read, and the line at the prompt stays exactly as typed.
+TEST_F(HotKeysOnWayland, ATerminalIsNotReadAndGetsNoKeys) {
+  if (!desktop::output("which", {"xterm"})) GTEST_SKIP() << "xterm is needed (scripts/deps.sh --tests installs it)";
+  Start(HotKeySection(CtrlShiftZ, 1, 1, "[CITY], [STATE]"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString line = dir.filePath("line"), script = dir.filePath("shell");
+  // The shell first reads lines until one is "go" (a terminal may drop the
+  // first key typed into it), and only then shows the prompt.
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("while IFS= read -r w && [ \"$w\" != go ]; do :; done\n"
+            "printf 'zip> '\n: > \"$1.ready\"\nIFS= read -r l\nprintf '%s' \"$l\" > \"$1\"\n");
+  }
+  // Started by sway, so that it finds sway's Xwayland.
+  ASSERT_TRUE(desktop::output("swaymsg", {"exec", "xterm -T orvex-terminal -e sh " + script + " " + line}));
+  struct End {
+    ~End() { desktop::output("swaymsg", {"[title=\"^orvex-terminal$\"] kill"}); }
+  } end;
+  ASSERT_TRUE(waitUntil([] { return SwayWindow("orvex-terminal", true); }, 30000)) << "no xterm with the focus";
+  for (int i = 0; i < 10 && !QFile::exists(line + ".ready"); ++i) {
+    ASSERT_TRUE(desktop::output("wtype", {"go"}) && Keys({}, "Return"));
+    waitUntil([&] { return QFile::exists(line + ".ready"); }, 3000);
+  }
+  ASSERT_TRUE(QFile::exists(line + ".ready")) << "the terminal took none of the test's keys";
+  ASSERT_TRUE(desktop::output("wtype", {"84101"}));
+
+  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+  ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error"); }, 15000));
+  ASSERT_TRUE(CloseBox("Orvex 2000 Error"));
+
+  // The line the shell reads once the user presses Return.
+  ASSERT_TRUE(desktop::output("swaymsg", {"[title=\"^orvex-terminal$\"] focus"}));
+  ASSERT_TRUE(waitUntil([] { return SwayWindow("orvex-terminal", true); }, 15000));
+  ASSERT_TRUE(Keys({}, "Return"));
+  QFile file(line);
+  ASSERT_TRUE(waitUntil([&] { return file.exists() && file.size() > 0; }, 15000));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "84101");
 }
 
 TEST_F(HotKeysOnWayland, TriggerCommandAnswersForTheRunningProgramOnly) {

@@ -247,12 +247,14 @@ TEST_F(HotKeysOnWayland, ATerminalIsNotReadAndGetsNoKeys) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString line = dir.filePath("line"), script = dir.filePath("shell");
-  // The shell first reads lines until one is "go" (a terminal may drop the
-  // first key typed into it), and only then shows the prompt.
+  // The shell names its X display, then reads lines until one is "go" (a
+  // terminal may drop the first key typed into it), and only then shows the
+  // prompt.
   {
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("while IFS= read -r w && [ \"$w\" != go ]; do :; done\n"
+    f.write("printf '%s' \"$DISPLAY\" > \"$1.display.new\"; mv \"$1.display.new\" \"$1.display\"\n"
+            "while IFS= read -r w && [ \"$w\" != go ]; do :; done\n"
             "printf 'zip> '\n: > \"$1.ready\"\nIFS= read -r l\nprintf '%s' \"$l\" > \"$1\"\n");
   }
   // Started by sway, so that it finds sway's Xwayland.
@@ -261,23 +263,49 @@ TEST_F(HotKeysOnWayland, ATerminalIsNotReadAndGetsNoKeys) {
     ~End() { desktop::output("swaymsg", {"[title=\"^orvex-terminal$\"] kill"}); }
   } end;
   ASSERT_TRUE(waitUntil([] { return SwayWindow("orvex-terminal", true); }, 30000)) << "no xterm with the focus";
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(line + ".display"); }, 15000));
+  QFile displayFile(line + ".display");
+  ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly));
+  const QString display = QString::fromUtf8(displayFile.readAll());
+  // The test's own keys go in on the X side: wtype gives every call a keymap
+  // of its own, and Xwayland read keys sent right after a new one with the
+  // keymap before it.
+  const auto xKeys = [&](const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start("xdotool", args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  };
   for (int i = 0; i < 10 && !QFile::exists(line + ".ready"); ++i) {
-    ASSERT_TRUE(desktop::output("wtype", {"go"}) && Keys({}, "Return"));
+    ASSERT_TRUE(xKeys({"type", "go"}) && xKeys({"key", "Return"}));
     waitUntil([&] { return QFile::exists(line + ".ready"); }, 3000);
   }
   ASSERT_TRUE(QFile::exists(line + ".ready")) << "the terminal took none of the test's keys";
-  ASSERT_TRUE(desktop::output("wtype", {"84101"}));
+  ASSERT_TRUE(xKeys({"type", "84101"}));
 
-  ASSERT_TRUE(Keys({"ctrl", "shift"}, "z"));
+  // No key from here on but the X side's: the press is the command the
+  // binding runs, and the box is closed by the compositor. A wtype call would
+  // give the seat a keymap of its own, which Xwayland can take up while
+  // xdotool types (a Return sent as the keymap's first key arrived as Escape).
+  QString err;
+  ASSERT_EQ(orvex.command({"--hotkey", QString::number(CtrlShiftZ)}, &err), 0) << err.toStdString();
   ASSERT_TRUE(waitUntil([] { return SwayWindow("Orvex 2000 Error"); }, 15000));
-  ASSERT_TRUE(CloseBox("Orvex 2000 Error"));
+  ASSERT_TRUE(desktop::output("swaymsg", {"[title=\"^Orvex 2000 Error$\"] kill"}));
+  ASSERT_TRUE(waitUntil([] { return !SwayWindow("Orvex 2000 Error"); }, 15000));
 
-  // The line the shell reads once the user presses Return.
+  // The line the shell reads once the user presses Return. Xwayland gives
+  // its window the X focus a moment after sway gives it the keyboard, and a
+  // key sent before that is lost: Return is pressed until the shell has it.
   ASSERT_TRUE(desktop::output("swaymsg", {"[title=\"^orvex-terminal$\"] focus"}));
   ASSERT_TRUE(waitUntil([] { return SwayWindow("orvex-terminal", true); }, 15000));
-  ASSERT_TRUE(Keys({}, "Return"));
   QFile file(line);
-  ASSERT_TRUE(waitUntil([&] { return file.exists() && file.size() > 0; }, 15000));
+  for (int i = 0; i < 10 && !file.exists(); ++i) {
+    ASSERT_TRUE(xKeys({"key", "Return"}));
+    waitUntil([&] { return file.exists(); }, 3000);
+  }
+  ASSERT_TRUE(file.exists()) << "the shell read no line";
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "84101");
 }

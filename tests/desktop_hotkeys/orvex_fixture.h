@@ -116,6 +116,19 @@ inline QList<unsigned long> visibleWindows(const QString& titleRegex) {
   return ids;
 }
 
+// The first window of process pid whose title matches, mapped or (with
+// mappedOnly false) not; 0 when there is none. A window of a program that
+// ended a moment ago can still be on the screen until the X server has taken
+// in that it went, so a window is looked for by its process too.
+inline unsigned long windowOf(qint64 pid, const QString& titleRegex, bool mappedOnly = true) {
+  if (pid <= 0) return 0;
+  QStringList args{"search"};
+  if (mappedOnly) args << "--onlyvisible";
+  args << "--pid" << QString::number(pid) << "--name" << titleRegex;
+  const auto out = output("xdotool", args);
+  return out ? out->section('\n', 0, 0).toULong() : 0;
+}
+
 // openbox on the test's display, running once it has announced itself on the
 // root window; a process that did not start is returned all the same (the
 // caller skips on its state).
@@ -192,15 +205,9 @@ class OrvexProgram {
   qint64 pid() const { return process_.processId(); }
 
   // The main window, mapped or not; 0 before it exists.
-  unsigned long anyMainWindow() const {
-    const auto out = output("xdotool", {"search", "--name", MainWindowTitle});
-    return out && !out->isEmpty() ? out->split('\n', Qt::SkipEmptyParts).first().toULong() : 0;
-  }
+  unsigned long anyMainWindow() const { return windowOf(pid(), MainWindowTitle, false); }
   // The mapped main window; 0 while it is hidden.
-  unsigned long mainWindow() const {
-    const auto ids = visibleWindows(MainWindowTitle);
-    return ids.isEmpty() ? 0 : ids.first();
-  }
+  unsigned long mainWindow() const { return windowOf(pid(), MainWindowTitle); }
 
  private:
   QProcessEnvironment environment() const {

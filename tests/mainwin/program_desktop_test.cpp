@@ -142,14 +142,7 @@ class Program {
     waitUntil([&] { return (w = mainWindow()) != 0; }, 30000);
     return w;
   }
-  // This process's own: the window of a program that ended a moment ago can
-  // still be on the screen until the X server has taken in that it went.
-  unsigned long mainWindow() const {
-    const qint64 pid = process_.processId();
-    if (pid <= 0) return 0;
-    const auto out = output("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", MainWindowTitle});
-    return out ? out->section('\n', 0, 0).toULong() : 0;
-  }
+  unsigned long mainWindow() const { return windowOf(process_.processId(), MainWindowTitle); }
   void signal(int sig) { ::kill(static_cast<pid_t>(process_.processId()), sig); }
   // Waits until the program has ended; false when it still runs.
   bool ended(int timeoutMs = 30000) {

@@ -87,15 +87,21 @@ void THotKeyEngine::ShowBox(const std::string& text, const char* caption) {
 void THotKeyEngine::HotKeyMessage(std::uint32_t wParam, platform::WindowId lParam) {
   if (PressLogOn())
     PressLog("press " + std::to_string(wParam) + " window " + std::to_string(lParam) +
-             (!HotKeyBusy ? "" : !pressBox_.empty() ? " (busy: closes the box, runs after)" : " (busy: ignored)"));
+             (!HotKeyBusy           ? ""
+              : !pressBox_.empty() ? " (busy: closes the box, runs after)"
+              : ending_            ? " (the press before ending: runs after)"
+                                   : " (busy: ignored)"));
   if (HotKeyBusy) {
     // A box of the press being handled, left open (behind the program the
     // user works in, say), would make every later press seem dead. The press
     // closes it, as its OK button would, and runs once the press that showed
-    // it has ended. Other presses while busy are lost (see Idle below).
+    // it has ended. Other presses while busy are lost (see Idle below), but
+    // for those made once the typing is over.
     if (!pressBox_.empty()) {
       nextPress_ = wParam;
       P.boxes.dismiss(pressBox_);
+    } else if (ending_) {
+      nextPress_ = wParam;
     }
     return;
   }
@@ -121,10 +127,15 @@ void THotKeyEngine::HandlePress(std::uint32_t wParam, platform::WindowId lParam)
       // A main window that stepped aside for the entry dialog comes back only
       // now, behind the calling program: shown while typing ran, a window
       // manager could give it the focus and the rest of the text with it.
-      if (std::exchange(e.steppedAside_, false)) e.Window.ShowWindow(false);
       e.TargetText.clear();
       e.TargetText.shrink_to_fit();
       e.P.hooks.discardPresses();
+      // A press made from here on comes after the typing: the user's next
+      // one, run once this has ended, not lost while the window comes back
+      // (that waits for the desktop, and a fast user presses meanwhile).
+      e.ending_ = true;
+      if (std::exchange(e.steppedAside_, false)) e.Window.ShowWindow(false);
+      e.ending_ = false;
       e.HotKeyBusy = false;
       PressEnds();
     }

@@ -211,9 +211,10 @@ class THotKeyEngine {
   bool toldNoTray_ = false;
   bool noTrayNoticeOpen_ = false;
   bool steppedAside_ = false;  // the main window hid for the entry dialog
+  bool ending_ = false;        // the press is over but for bringing the main window back
   bool entryNotYetActive_ = false;  // the press's entry dialog is open and has not had the focus
   std::string pressBox_;        // the text of the press's box that is open
-  std::optional<std::uint32_t> nextPress_;  // a press that closed that box
+  std::optional<std::uint32_t> nextPress_;  // a press that closed that box, or came as the one before ended
 };
 
 }  // namespace orvex

@@ -62,6 +62,7 @@ class FakeWindow : public THotKeyWindow {
   void ShowWindow(bool activate) override {
     log.push_back(activate ? "Show" : "ShowBehind");
     visible = true;
+    if (duringShow) duringShow();
   }
   void HideWindow() override {
     log.push_back("Hide");
@@ -90,6 +91,7 @@ class FakeWindow : public THotKeyWindow {
   bool throwOnLookup = false;
   std::function<void(bool)> onStaysOnTop;
   std::function<void()> duringEntry;  // what the desktop reports while the dialog is open
+  std::function<void()> duringShow;   // what comes in while the window is brought back
   std::vector<std::string> log;
 };
 
@@ -393,6 +395,27 @@ TEST_F(HotKeyEngineTest, PressesWhileTypingAreLostAndSoAreThoseStillHeldBack) {
   rp.controlText.setText("no zip");
   ASSERT_TRUE(rp.hooks.pressHotKey(25, false, CallingField));
   EXPECT_EQ(rp.hooks.discards, 2);
+}
+
+// The main window comes back behind the calling program only after the
+// typing, and that waits for the desktop: a press the user makes meanwhile
+// is the next one, and runs once the first has ended.
+TEST_F(HotKeyEngineTest, APressWhileTheWindowComesBackAfterTypingRunsNext) {
+  settings.ShowMethod = 3;  // the main window steps aside for the entry dialog
+  UseSlot(10, 3, 1, "[ZIP] ");
+  rp.hooks.initKey(&listener);
+  rp.hooks.setKeys(HotKeysInUse(settings));
+  win.userKeysIn = "84101";
+  int shows = 0;
+  win.duringShow = [&] {
+    if (++shows == 1) rp.hooks.pressHotKey(10, false, CallingField);
+  };
+
+  ASSERT_TRUE(rp.hooks.pressHotKey(10, false, CallingField));
+
+  EXPECT_EQ(rp.keys.typed, "84101 84101 ");
+  EXPECT_EQ(shows, 2);
+  EXPECT_FALSE(engine.HotKeyBusy);
 }
 
 TEST_F(HotKeyEngineTest, DataErrorDuringLookupLeavesEngineIdle) {

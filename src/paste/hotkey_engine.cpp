@@ -124,9 +124,6 @@ void THotKeyEngine::HandlePress(std::uint32_t wParam, platform::WindowId lParam)
   struct Idle {
     THotKeyEngine& e;
     ~Idle() {
-      // A main window that stepped aside for the entry dialog comes back only
-      // now, behind the calling program: shown while typing ran, a window
-      // manager could give it the focus and the rest of the text with it.
       e.TargetText.clear();
       e.TargetText.shrink_to_fit();
       e.P.hooks.discardPresses();
@@ -134,6 +131,9 @@ void THotKeyEngine::HandlePress(std::uint32_t wParam, platform::WindowId lParam)
       // one, run once this has ended, not lost while the window comes back
       // (that waits for the desktop, and a fast user presses meanwhile).
       e.ending_ = true;
+      // A main window that stepped aside for the entry dialog comes back only
+      // now, behind the calling program: shown while typing ran, a window
+      // manager could give it the focus and the rest of the text with it.
       if (std::exchange(e.steppedAside_, false)) e.Window.ShowWindow(false);
       e.ending_ = false;
       e.HotKeyBusy = false;
